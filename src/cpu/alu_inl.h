@@ -1,0 +1,366 @@
+// ALU, flag and stack helpers, inline because nearly every instruction uses
+// one. Included by cpu.h; not meant to be included on its own.
+//
+// Flag conventions of this machine: flags are separate 0/1 bytes; Flag5 and
+// Flag3 are never written here; P/V overflow is "the signed result differs
+// from the signed reference sum formed before the operation".
+#pragma once
+
+namespace primo {
+
+// ---- ADD A,n ----
+inline void Cpu::AddA(int32_t n) {
+  FlagH = ((A & 15) + (n & 15)) > 15;
+  const int32_t reference = SignedByte(n) + SignedByte(A);
+  A += n;
+  if (A > 255) {
+    A -= 256;
+    FlagC = 1;
+  } else {
+    FlagC = 0;
+  }
+  FlagZ = A == 0;
+  FlagS = (A >> 7) & 1;
+  FlagPV = SignedByte(A) != reference;
+  FlagN = 0;
+}
+
+// ---- ADC A,n ----
+inline void Cpu::AdcA(int32_t n) {
+  const int32_t c = FlagC;
+  const int32_t lowNibble = A & 15;
+  const int32_t reference = SignedByte(A) + SignedByte(n) + c;
+  A = A + c + n;
+  if (A > 255) {
+    A -= 256;
+    FlagC = 1;
+  } else {
+    FlagC = 0;
+  }
+  FlagZ = A == 0;
+  FlagH = (A & 15) < lowNibble;
+  FlagS = (A >> 7) & 1;
+  FlagN = 0;
+  FlagPV = SignedByte(A) != reference;
+}
+
+// ---- SUB n ----
+inline void Cpu::SubA(int32_t n) {
+  FlagH = (A & 15) - (n & 15) < 0;
+  const int32_t reference = SignedByte(A) - SignedByte(n);
+  A -= n;
+  if (A < 0) {
+    A += 256;
+    FlagC = 1;
+  } else {
+    FlagC = 0;
+  }
+  FlagPV = SignedByte(A) != reference;
+  FlagZ = A == 0;
+  FlagS = A > 127;
+  FlagN = 1;
+}
+
+// ---- SBC A,n ----  (the carry is folded into the operand before the
+// signed conversion, so 127+1 counts as -128 and 255+1 as 0)
+inline void Cpu::SbcA(int32_t n) {
+  const int32_t c = FlagC;
+  const int32_t reference = SignedByte(A) - SignedByte(n + c);
+  FlagH = (A & 15) - c - (n & 15) < 0;
+  A -= n + c;
+  if (A < 0) {
+    A += 256;
+    FlagC = 1;
+  } else {
+    FlagC = 0;
+  }
+  FlagZ = A == 0;
+  FlagS = A > 127;
+  FlagN = 1;
+  FlagPV = SignedByte(A) != reference;
+}
+
+// ---- CP n ----
+inline void Cpu::CpA(int32_t n) {
+  FlagH = (A & 15) - (n & 15) < 0;
+  int32_t r = A - n;
+  if (r < 0) {
+    r += 256;
+    FlagC = 1;
+  } else {
+    FlagC = 0;
+  }
+  FlagZ = r == 0;
+  FlagS = r > 127;
+  FlagN = 1;
+  FlagPV = SignedByte(r) != SignedByte(A) - SignedByte(n);
+  if (n == 0) {
+    FlagH = 0;
+    FlagC = 0;
+  }
+}
+
+// ---- AND / XOR / OR n ----
+inline void Cpu::AndA(int32_t n) {
+  A &= n;
+  FlagS = A > 127;
+  FlagZ = A == 0;
+  FlagH = 1;
+  FlagPV = static_cast<uint8_t>(Parity(A));
+  FlagN = 0;
+  FlagC = 0;
+}
+
+inline void Cpu::XorA(int32_t n) {
+  A ^= n;
+  FlagS = A > 127;
+  FlagZ = A == 0;
+  FlagH = 0;
+  FlagPV = static_cast<uint8_t>(Parity(A));
+  FlagN = 0;
+  FlagC = 0;
+}
+
+inline void Cpu::OrA(int32_t n) {
+  A |= n;
+  FlagS = A > 127;
+  FlagZ = A == 0;
+  FlagH = 0;
+  FlagPV = static_cast<uint8_t>(Parity(A));
+  FlagN = 0;
+  FlagC = 0;
+}
+
+// ---- INC r / DEC r ---- (carry untouched)
+inline int32_t Cpu::IncByte(int32_t v) {
+  FlagPV = v == 127;
+  int32_t r = v + 1;
+  if (r == 256) r = 0;
+  FlagS = r > 127;
+  FlagZ = r == 0;
+  FlagN = 0;
+  FlagH = (r & 15) == 0;
+  return r;
+}
+
+inline int32_t Cpu::DecByte(int32_t v) {
+  FlagPV = v == 128;
+  int32_t r = v - 1;
+  if (r == -1) r = 255;
+  FlagS = r > 127;
+  FlagZ = r == 0;
+  FlagN = 1;
+  FlagH = (r & 15) == 15;
+  return r;
+}
+
+// ---- ADD HL/IX/IY,rr ---- (S, Z, P/V untouched)
+namespace detail {
+inline int32_t Add16(CpuState& s, int32_t acc, int32_t w) {
+  s.FlagH = static_cast<uint8_t>(((acc & 4095) + (w & 4095)) >> 12);
+  int32_t sum = acc + w;
+  if (sum > 65535) {
+    sum -= 65536;
+    s.FlagC = 1;
+  } else {
+    s.FlagC = 0;
+  }
+  s.FlagN = 0;
+  return sum;
+}
+}  // namespace detail
+
+inline void Cpu::AddHL(int32_t w) {
+  const int32_t sum = detail::Add16(*this, H * 256 + L, w);
+  H = sum >> 8;
+  L = sum & 255;
+}
+inline void Cpu::AddIX(int32_t w) { IX = detail::Add16(*this, IX, w); }
+inline void Cpu::AddIY(int32_t w) { IY = detail::Add16(*this, IY, w); }
+
+// ---- ADC HL,rr ---- (N left as it was)
+inline void Cpu::AdcHL(int32_t w) {
+  const int32_t c = FlagC;
+  const int32_t hl = H * 256 + L;
+  FlagH = ((((c + w) & 4095) + (hl & 4095)) >> 12) & 1;
+  const int32_t reference = SignedWord(hl) + SignedWord(w) + c;
+  int32_t sum = hl + c + w;
+  if (sum > 65535) {
+    sum -= 65536;
+    FlagC = 1;
+  } else {
+    FlagC = 0;
+  }
+  FlagPV = SignedWord(sum) != reference;
+  FlagS = sum > 32767;
+  FlagZ = sum == 0;
+  H = sum >> 8;
+  L = sum & 255;
+}
+
+// ---- SBC HL,rr ---- (H copies the borrow out of bit 15)
+inline void Cpu::SbcHL(int32_t w) {
+  const int32_t c = FlagC;
+  const int32_t hl = H * 256 + L;
+  FlagN = 1;
+  const int32_t reference = SignedWord(hl) - c - SignedWord(w);
+  int32_t d = hl - w - c;
+  if (d < 0) {
+    d += 65536;
+    FlagC = 1;
+    FlagH = 1;
+  } else {
+    FlagC = 0;
+    FlagH = 0;
+  }
+  FlagS = d > 32767;
+  FlagZ = d == 0;
+  FlagPV = SignedWord(d) != reference;
+  H = d >> 8;
+  L = d & 255;
+}
+
+// ---- INC rr / DEC rr ---- (16-bit wrap, no flags)
+namespace detail {
+inline void StepPair(int32_t& high, int32_t& low, int32_t delta) {
+  const int32_t v = (high * 256 + low + delta) & 65535;
+  high = v >> 8;
+  low = v & 255;
+}
+}  // namespace detail
+
+inline void Cpu::IncBC() { detail::StepPair(B, C, 1); }
+inline void Cpu::IncDE() { detail::StepPair(D, E, 1); }
+inline void Cpu::IncHL() { detail::StepPair(H, L, 1); }
+inline void Cpu::DecBC() { detail::StepPair(B, C, -1); }
+inline void Cpu::DecDE() { detail::StepPair(D, E, -1); }
+inline void Cpu::DecHL() { detail::StepPair(H, L, -1); }
+
+// ---- stack and calls ----
+inline void Cpu::PushPair(int32_t high, int32_t low) {
+  DecSP();
+  WriteMem(SP, high);
+  DecSP();
+  WriteMem(SP, low);
+}
+
+inline void Cpu::PopPC() {
+  const int32_t low = ReadMem(SP);
+  IncSP();
+  const int32_t high = ReadMem(SP);
+  IncSP();
+  PC = low + 256 * high;
+}
+
+inline void Cpu::CallTo(int32_t target) {
+  const int32_t ret = PC + 3;
+  PushPair(ret >> 8, ret & 255);
+  PC = target;
+}
+
+inline void Cpu::Restart(int32_t vector) {
+  const int32_t ret = PC + 1;
+  PushPair(ret >> 8, ret & 255);
+  PC = vector;
+}
+
+// ---- IN r,(C) ----
+inline int32_t Cpu::InPortC() {
+  const int32_t v = PortRead(C);
+  FlagS = v > 127;
+  FlagZ = v == 0;
+  FlagH = 0;
+  FlagN = 0;
+  FlagPV = static_cast<uint8_t>(Parity(v));
+  return v;
+}
+
+// ---- CB rotates and shifts ----
+inline int32_t Cpu::RlcByte(int32_t v) {
+  const int32_t r = ((v << 1) | (v >> 7)) & 255;
+  FlagC = (v >> 7) & 1;
+  FlagS = r >> 7;
+  FlagZ = r == 0;
+  FlagH = 0;
+  FlagPV = static_cast<uint8_t>(Parity(r));
+  FlagN = 0;
+  return r;
+}
+
+inline int32_t Cpu::RrcByte(int32_t v) {
+  const int32_t r = (v >> 1) | ((v & 1) << 7);
+  FlagC = v & 1;
+  FlagS = r >> 7;
+  FlagZ = r == 0;
+  FlagH = 0;
+  FlagPV = static_cast<uint8_t>(Parity(r));
+  FlagN = 0;
+  return r;
+}
+
+inline int32_t Cpu::RlByte(int32_t v) {
+  const int32_t r = ((v << 1) | FlagC) & 255;
+  FlagC = (v >> 7) & 1;
+  FlagS = r >> 7;
+  FlagZ = r == 0;
+  FlagH = 0;
+  FlagPV = static_cast<uint8_t>(Parity(r));
+  FlagN = 0;
+  return r;
+}
+
+inline int32_t Cpu::RrByte(int32_t v) {
+  const int32_t r = (v >> 1) | (FlagC << 7);
+  FlagC = v & 1;
+  FlagS = r >> 7;
+  FlagZ = r == 0;
+  FlagH = 0;
+  FlagPV = static_cast<uint8_t>(Parity(r));
+  FlagN = 0;
+  return r;
+}
+
+inline int32_t Cpu::SlaByte(int32_t v) {
+  const int32_t r = (v << 1) & 255;
+  FlagC = (v >> 7) & 1;
+  FlagS = r >> 7;
+  FlagZ = r == 0;
+  FlagH = 0;
+  FlagPV = static_cast<uint8_t>(Parity(r));
+  FlagN = 0;
+  return r;
+}
+
+inline int32_t Cpu::SraByte(int32_t v) {
+  const int32_t r = (v >> 1) + (v & 128);
+  FlagC = v & 1;
+  FlagS = (v >> 7) & 1;
+  FlagZ = r == 0;
+  FlagH = 0;
+  FlagPV = static_cast<uint8_t>(Parity(r));
+  FlagN = 0;
+  return r;
+}
+
+inline int32_t Cpu::SrlByte(int32_t v) {
+  const int32_t r = v >> 1;
+  FlagC = v & 1;
+  FlagS = 0;
+  FlagZ = r == 0;
+  FlagH = 0;
+  FlagPV = static_cast<uint8_t>(Parity(r));
+  FlagN = 0;
+  return r;
+}
+
+// ---- BIT b ----
+inline void Cpu::BitFlags(int32_t value, int32_t b) {
+  const int32_t set = TestBit(value, b);
+  FlagS = (b == 7) && set;
+  FlagZ = !set;
+  FlagH = 1;
+  FlagPV = !set;
+  FlagN = 0;
+}
+
+}  // namespace primo

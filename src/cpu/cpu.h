@@ -1,0 +1,217 @@
+// The emulated Z80: register file, memory, input latches and the executors.
+// Create one `Cpu` per machine (it is large: keep it on the heap), attach the
+// window logic through `CpuHooks`, then call `Step()` or `RunFrame()`.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace primo {
+
+inline constexpr int32_t kMemSize = 131072;
+// Every memory index is reduced to 17 bits, so no register, displacement or
+// runaway PC can reach outside `Mem`; a negative sum lands near the top.
+inline constexpr int32_t kMemMask = kMemSize - 1;
+inline constexpr int32_t kPortCount = 255;
+inline constexpr int32_t kFrameTStates = 75000;
+
+// The pending prefix. The text form ("", "CB", ...) is what the mnemonic
+// lookup keys on; the loop dispatches on the enumeration.
+enum class Prefix : uint8_t { None, CB, ED, DD, FD, DDCB, FDCB };
+
+// "" / "CB" / "ED" / "DD" / "FD" / "DDCB" / "FDCB"; a value outside the
+// enumeration (only reachable by forcing the state) gives its number in hex.
+std::string PrefixText(Prefix p);
+
+// Thrown by the core when the program must end (the unrecognised prefix
+// report). The run loop catches it; nothing on the instruction path does.
+struct ProgramEnd {};
+
+// What the core needs from the windows. Called only on rare paths (OUT,
+// unimplemented opcodes, frame ends), never per memory access.
+class CpuHooks {
+ public:
+  virtual ~CpuHooks() = default;
+  // Report an unimplemented opcode. Expected to clear `PrefixClass`; the core
+  // clears it again afterwards in case a hook does not.
+  virtual void MissingOP() = 0;
+  // The frame yield: run pending host events, then the machine's ReDraw.
+  virtual void FrameEnd() = 0;
+  // The machine window's "Sound" check mark, which gates every OUT effect.
+  virtual bool SoundChecked() = 0;
+  // OUT to port 30: toggle and repaint the machine window background.
+  virtual void ToggleBackground() = 0;
+  // A modal message box with an OK button (empty title: the default one).
+  virtual void Message(std::string_view text, std::string_view title) = 0;
+};
+
+// Used while no window is attached: "Sound" counts as checked, everything
+// is recorded for inspection, reports go nowhere.
+class DetachedHooks final : public CpuHooks {
+ public:
+  explicit DetachedHooks(class Cpu& cpu) : cpu_(cpu) {}
+  void MissingOP() override;
+  void FrameEnd() override { ++frameEnds; }
+  bool SoundChecked() override { return true; }
+  void ToggleBackground() override { ++backgroundToggles; }
+  void Message(std::string_view text, std::string_view title) override;
+
+  int missingReports = 0;
+  int frameEnds = 0;
+  int backgroundToggles = 0;
+  std::string lastMessage;
+  std::string lastTitle;
+
+ private:
+  Cpu& cpu_;
+};
+
+struct CpuState {
+  int32_t A = 255, B = 255, C = 255, D = 255, E = 255, H = 255, L = 255;
+  int32_t AltA = 255, AltB = 255, AltC = 255, AltD = 255, AltE = 255, AltH = 255, AltL = 255;
+  int32_t IX = 65535, IY = 65535, SP = 65535, PC = 0;
+  int32_t I = 0, R = 0, IM = 0, IFF1 = 0, IFF2 = 0;
+
+  uint8_t FlagS = 1, FlagZ = 1, Flag5 = 1, FlagH = 1, Flag3 = 1, FlagPV = 1, FlagN = 1, FlagC = 1;
+  uint8_t AltFlagS = 1, AltFlagZ = 1, AltFlag5 = 1, AltFlagH = 1, AltFlag3 = 1, AltFlagPV = 1,
+          AltFlagN = 1, AltFlagC = 1;
+
+  uint8_t Opcode = 0;
+  Prefix PrefixClass = Prefix::None;
+  int32_t Disp = 0;
+  int32_t TStates = 0;
+  float FrameCount = 0;
+  int32_t InstrAddr = 0;
+  int32_t InstrCount = 0;
+  std::array<int32_t, 16> BitMask{};
+};
+
+class Cpu : public CpuState {
+ public:
+  Cpu();
+  Cpu(const Cpu&) = delete;
+  Cpu& operator=(const Cpu&) = delete;
+
+  std::array<uint8_t, kMemSize> Mem{};
+  std::array<uint8_t, kPortCount> PortIn{};
+  int32_t SpeakerCount = 0;
+
+  // Hooks stay owned by the caller; nullptr re-attaches the detached set.
+  void AttachHooks(CpuHooks* hooks) { hooks_ = hooks ? hooks : &detached_; }
+  CpuHooks& Hooks() { return *hooks_; }
+  DetachedHooks& Detached() { return detached_; }
+
+  // ---- memory and ports ----
+  int32_t ReadMem(int32_t address) const { return Mem[static_cast<uint32_t>(address) & kMemMask]; }
+  void WriteMem(int32_t address, int32_t value) {
+    Mem[static_cast<uint32_t>(address) & kMemMask] = static_cast<uint8_t>(value);
+  }
+  int32_t PortRead(int32_t port) const {
+    if (static_cast<uint32_t>(port) > 63) return 0;
+    return (PortIn[port] & ~0x20) | (TStates < 250 ? 0x20 : 0);
+  }
+  void PortOut(int32_t port, int32_t value);
+  void CpuReset();
+
+  // ---- start-up, loop and interrupt ----
+  enum class RomLoad { Ok, Missing, Unreadable };
+  // Copies the file into `Mem` from 0 (at most 131072 bytes). On failure
+  // `Mem` is left as it was.
+  RomLoad LoadRom(const std::string& path);
+  // One complete instruction: every prefix pass, the R wrap, the frame
+  // check. Returns true when it ended a frame.
+  bool Step();
+  // Steps until a frame has ended.
+  void RunFrame();
+  void Nmi();
+
+  // ---- executors ----
+  void ExecMain();
+  void ExecCB();
+  void ExecED();
+  void ExecDD();
+  void ExecFD();
+  void ExecDDCB();
+  void ExecFDCB();
+
+  // ---- ALU, flag and stack helpers ----
+  static int32_t SignedByte(int32_t v) { return v < 128 ? v : v - 256; }
+  static int32_t SignedWord(int32_t w) { return w < 32768 ? w : w - 65536; }
+  static int32_t Parity(int32_t v) { return __builtin_parity(static_cast<uint32_t>(v) & 255) ^ 1; }
+  int32_t TestBit(int32_t value, int32_t i) const { return (value & BitMask[i & 15]) != 0; }
+
+  void AddA(int32_t n);
+  void AdcA(int32_t n);
+  void SubA(int32_t n);
+  void SbcA(int32_t n);
+  void AndA(int32_t n);
+  void XorA(int32_t n);
+  void OrA(int32_t n);
+  void CpA(int32_t n);
+  int32_t IncByte(int32_t v);
+  int32_t DecByte(int32_t v);
+  void AddHL(int32_t w);
+  void AddIX(int32_t w);
+  void AddIY(int32_t w);
+  void AdcHL(int32_t w);
+  void SbcHL(int32_t w);
+  void IncBC();
+  void IncDE();
+  void IncHL();
+  void DecBC();
+  void DecDE();
+  void DecHL();
+  void IncSP() { SP = SP == 65535 ? 0 : SP + 1; }
+  void DecSP() { SP = SP == 0 ? 65535 : SP - 1; }
+  void PushPair(int32_t high, int32_t low);
+  void PushWord(int32_t w) { PushPair(w >> 8, w & 255); }
+  void PopPC();
+  void CallTo(int32_t target);
+  void Restart(int32_t vector);
+  void JumpRelative(int32_t e) { PC = PC + 2 + SignedByte(e); }
+  int32_t InPortC();
+  void DecimalAdjust();
+
+  // ---- byte rotate, shift and bit helpers (CB and indexed bit groups) ----
+  int32_t RlcByte(int32_t v);
+  int32_t RrcByte(int32_t v);
+  int32_t RlByte(int32_t v);
+  int32_t RrByte(int32_t v);
+  int32_t SlaByte(int32_t v);
+  int32_t SraByte(int32_t v);
+  int32_t SrlByte(int32_t v);
+  void BitFlags(int32_t value, int32_t b);
+  int32_t ResBit(int32_t value, int32_t b) const { return value & (255 - BitMask[b & 7]); }
+  int32_t SetBit(int32_t value, int32_t b) const { return value | BitMask[b & 7]; }
+
+  void ExchangeAF();    // EX AF,AF'
+  void ExchangeMain();  // EXX
+
+  // F as PUSH AF composes it (bits 5 and 3 always 0) and as POP AF splits it.
+  int32_t ComposeF() const;
+  void DecomposeF(int32_t f);
+
+  // Adds the costs of a finished instruction.
+  void Done(int32_t t, int32_t pc, int32_t r) {
+    TStates += t;
+    PC += pc;
+    R += r;
+  }
+
+  // The report path shared by every group: hook, then make sure the loop goes
+  // on with an unprefixed fetch.
+  void ReportMissing();
+  [[noreturn]] void UnknownPrefix();
+
+ private:
+  void EndFrame();
+
+  DetachedHooks detached_{*this};
+  CpuHooks* hooks_ = &detached_;
+};
+
+}  // namespace primo
+
+#include "cpu/alu_inl.h"

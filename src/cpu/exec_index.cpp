@@ -1,0 +1,9 @@
+// Not built yet: every opcode of this group is reported.
+#include "cpu/cpu.h"
+
+namespace primo {
+
+void Cpu::ExecDD() { ReportMissing(); }
+void Cpu::ExecFD() { ReportMissing(); }
+
+}  // namespace primo
