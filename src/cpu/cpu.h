@@ -173,6 +173,8 @@ class Cpu : public CpuState {
   void JumpRelative(int32_t e) { PC = PC + 2 + SignedByte(e); }
   int32_t InPortC();
   void DecimalAdjust();
+  void DigitRotateRight();  // RRD
+  void DigitRotateLeft();   // RLD
 
   // ---- byte rotate, shift and bit helpers (CB and indexed bit groups) ----
   int32_t RlcByte(int32_t v);
