@@ -1,0 +1,219 @@
+// The monitor window "Z80 Core" without its widgets: every control is a plain
+// member (texts, check marks, option, list items, picture lines, visibility)
+// and every event a handler named after its control. A front end mirrors the
+// members into widgets and forwards events; tests drive the handlers directly.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cpu/cpu.h"
+#include "machine/monitor_link.h"
+#include "monitor/trace_line.h"
+#include "platform/host.h"
+
+namespace primo {
+
+// ---- captions and initial texts the front end shows ----
+
+inline constexpr std::string_view kZ80monCaption = "Z80 Core";
+
+struct MenuItem {
+  std::string_view name;  // control name ("cMemDump")
+  std::string_view caption;
+};
+struct Menu {
+  std::string_view name;
+  std::string_view caption;
+  std::span<const MenuItem> items;  // empty: a top-level command
+};
+inline constexpr MenuItem kFileMenuItems[] = {
+    {"cMemDump", "Memory Dump"},
+    {"cLoadProgram", "Load Program"},
+    {"cSaveMemory", "Save Memory"},
+};
+// Menu bar, left to right.
+inline constexpr Menu kZ80monMenus[] = {
+    {"cFile", "File", kFileMenuItems},
+    {"cSimulation", "Simulation", {}},
+    {"cRate", "Rate", {}},
+    {"cTools", "Tools", {}},
+    {"cOptions", "Options", {}},
+    {"cHelp", "Help", {}},
+    {"cSTEP", "STEP", {}},
+};
+
+// The panels "Hide Panels" hides, in window order. The speed option frame and
+// the panel around it count separately.
+enum class Panel : uint8_t {
+  MainRegisters,
+  AlternRegisters,
+  Registers16,
+  SpecialRegisters,
+  InterruptControll,
+  MainF,
+  AlternF,
+  Hexmon,
+  Peek,
+  Port,
+  TraceLog,
+  Speed,
+  SpeedOuter,
+  List2Panel,
+};
+inline constexpr size_t kPanelCount = 14;
+// Frame captions; the empty ones have none.
+inline constexpr std::array<std::string_view, kPanelCount> kPanelCaptions = {
+    "Main Registers", "Altern Registers", "16 bit Registers", "Special Registers",
+    "Interrupt Controll", "Main F Register", "Altern F Register", "Hexmon",
+    "peek", "Port", "", "Speed", "", "",
+};
+
+// Row labels of the register panels.
+inline constexpr std::array<std::string_view, 7> kMainRegisterLabels = {"A", "B", "C", "D", "E", "H", "L"};
+inline constexpr std::array<std::string_view, 7> kAlternRegisterLabels = {"A'", "B'", "C'", "D'",
+                                                                          "E'", "H'", "L'"};
+inline constexpr std::array<std::string_view, 4> kRegister16Labels = {"PC", "SP", "IX", "IY"};
+inline constexpr std::array<std::string_view, 2> kSpecialRegisterLabels = {"I", "R"};
+inline constexpr std::array<std::string_view, 3> kInterruptLabels = {"IM", "IFF1", "IFF2"};
+inline constexpr std::string_view kCommand3Caption = "Reset";
+inline constexpr std::string_view kCommand6Caption = "NMI";
+inline constexpr std::string_view kCommand5Caption = "INT";
+inline constexpr std::string_view kCheck1Caption = "Verify Log file";
+inline constexpr std::string_view kCheck2Caption = "Hide Panels";
+// Option1..Option4 of the "Speed" frame.
+inline constexpr std::array<std::string_view, 4> kOptionCaptions = {"Ultimate", "Real", "Slow",
+                                                                    "Step by Step"};
+inline constexpr int kOptionStepByStep = 4;
+inline constexpr int kKeyEnter = 13;
+inline constexpr std::string_view kLabel6Caption = "IN";
+inline constexpr std::string_view kLabel7Caption = "OUT";
+inline constexpr std::string_view kFile1Pattern = "*.obj";
+inline constexpr int kTimer1IntervalMs = 1000;
+inline constexpr int kVScroll1Max = 4085;  // 4085 * 16 = 65360, the last full page
+inline constexpr std::string_view kHexMonHeader = "00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F";
+inline constexpr int kHexMonRows = 11;
+// The highest start address whose 11 rows still lie inside Mem.
+inline constexpr int32_t kHexMonLastStart = kMemSize - kHexMonRows * 16;  // 130896
+inline constexpr std::string_view kMemDumpFile = "mem.bin";
+// Initial text of the four trace-line boxes.
+inline constexpr std::string_view kTraceSampleLine =
+    "1      0000  LD SP,0000H     FF 11111111  FF FF FF FF FF FF FFFF FFFF 0000 FF 11111111  FF FF FF FF FF FF";
+
+class Z80mon : public MonitorLink {
+ public:
+  Z80mon(Cpu& cpu, Host& host);
+
+  // ---- "Main Registers": decimal and hex boxes ----
+  std::string textA, textB, textC, textD, textE, textH, textL;
+  std::string textah, textbh, textch, textdh, texteh, texthh, textlh;
+  // ---- "Altern Registers" ----
+  std::string Texta2, Textb2, Textc2, Textd2, Texte2, Texth2, TextL2;
+  std::string texta2h, textb2h, textc2h, textd2h, texte2h, texth2h, textl2h;
+  // ---- "16 bit Registers" (textPchs and textspMM are inert) ----
+  std::string TextPC, textPCh, textSP, textsph, TextIX, textixh, TextIY, textiyh;
+  std::string textPchs = "C3D8";
+  std::string textspMM = "0";
+  // ---- "Special Registers" ----
+  std::string textI, textih, textR, textrh;
+  // ---- "Interrupt Controll" ----
+  std::string textIM = "0", textIFF1 = "0", textIFF2 = "0";
+  // ---- "Main F Register" / "Altern F Register": item i shows bit i of F
+  // (0-7) or F' (16-23); 8-15 and 24-31 are the labels.
+  std::array<std::string, 32> TFlag = {
+      "0", "0", "0",  "0",  "0",  "0",  "0",  "0",  "C",  "N",  "P",  "X",  "H",  "Y",  "Z",  "S",
+      "0", "0", "0",  "0",  "0",  "0",  "0",  "0",  "C'", "N'", "P'", "X'", "H'", "Y'", "Z'", "S'"};
+  // ---- instruction panel ----
+  std::string Text5 = "Last Instruction";
+  std::string Textmnemonik;
+  std::string text200 = "Next Instruction";
+  std::string Text14, Text7;
+  std::string Text23 = "Instructions";
+  std::string textInstCount = "0";
+  std::string Text22 = "Clock Cycles";
+  std::string TextTact = "0";
+  // ---- "Hexmon" ----
+  std::vector<std::string> Picture11;  // column header, one more line per reset
+  std::vector<std::string> Picture2;   // dump rows
+  std::string Text30 = "0";
+  int VScroll1 = 0;  // 0..kVScroll1Max
+  bool Check3 = true;
+  // ---- "peek" ----
+  std::string Text17 = "0", Text21 = "0";
+  // ---- "Port" (inert) ----
+  std::string Text31, Text32, Text33, Text34, Text35;
+  // ---- trace-log panel ----
+  bool Check1 = false;
+  std::string Label3{kTraceHeader};
+  std::string textLOGok{kTraceSampleLine}, textLOG{kTraceSampleLine};
+  std::string textLOG1{kTraceSampleLine}, textLOG2{kTraceSampleLine};
+  std::string Label4, Label5;
+  // ---- speed panel: which of Option1..Option4 is selected; the gauge ----
+  int SelectedOption = 3;  // "Slow"
+  int Shape1Width = 120;   // set by the front end to its gauge width
+  int Shape2Width = 0;
+  // ---- lists and window body ----
+  std::vector<std::string> List1, List2;
+  bool Check2 = false;  // "Hide Panels"
+  std::vector<std::string> File1;
+  bool File1Visible = true;
+  std::string Text4 = "primo64a.rom";
+  std::string Text2 = "Program Location";
+  std::string Label1 = "Cpu :                    X";
+  std::string Label2 = "0";
+  std::array<bool, kPanelCount> PanelVisible{};  // all true after construction
+  bool IsVisible(Panel p) const { return PanelVisible[static_cast<size_t>(p)]; }
+
+  // Prefix group of the "Last Instruction" mnemonic, also shown in Text14.
+  std::string DisplayPrefix;
+  std::string MnemonicList;
+
+  // ---- events ----
+  void Form_Load();    // start-up, and "Reset"
+  void Form_Unload();  // ends the program
+  void cSTEP_Click();  // runs EmuCore; ignored while it runs
+  void Command3_Click();  // "Reset"
+  void Command6_Click();  // "NMI"
+  void Command5_Click() {}  // "INT": no action
+  void Check2_Click();      // after Check2 has changed
+  void cMemDump_Click();
+  void File1_Click(size_t index);  // the clicked item of File1
+  void File1_Click(const std::string& name);
+  void Text17_Change();  // after Text17 has changed
+  void Text30_KeyDown(int keyCode);
+  void VScroll1_Change();  // after VScroll1 has changed
+  void VScroll1_Scroll();
+  void textah_KeyDown(int keyCode, int shift);
+  void textiyh_KeyDown(int keyCode, int shift);
+  void Timer1_Timer();
+
+  // ---- operations ----
+  // Runs until the host asks to quit (or the core ends the program).
+  void EmuCore();
+  bool Running() const { return running_; }
+  void ReDraw();  // the register panel
+  void HIBAELL();
+  void MissingOP();
+  void HexMonRefresh();
+  void LoadMnemonicList();
+
+  // ---- MonitorLink ----
+  void ResetMachine() override { Command3_Click(); }
+  void RefreshAfterLoad() override;
+
+ private:
+  // Reads a register entry box; refuses values above `max` with a message.
+  bool ReadRegisterEntry(const std::string& text, std::string_view name, int32_t max, int32_t& out);
+  void Changed() { host_.Repaint(Window::Monitor); }
+
+  Cpu& cpu_;
+  Host& host_;
+  bool running_ = false;
+};
+
+}  // namespace primo
