@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
 
   try {
     if (options.instructions >= 0) {
-      for (long long n = 0; n < options.instructions; ++n) cpu->Step();
+      cpu->RunInstructions(options.instructions);
     } else {
       for (long long n = 0; n < options.frames; ++n) cpu->RunFrame();
     }

@@ -125,6 +125,7 @@ class Cpu : public CpuState {
   bool Step();
   // Steps until a frame has ended.
   void RunFrame();
+  void RunInstructions(int64_t count);
   void Nmi();
 
   // ---- executors ----
@@ -208,6 +209,9 @@ class Cpu : public CpuState {
   [[noreturn]] void UnknownPrefix();
 
  private:
+  void ExecMainInline();
+  bool StepInline();
+  void StepPrefixed();
   void EndFrame();
 
   DetachedHooks detached_{*this};

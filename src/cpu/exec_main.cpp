@@ -41,7 +41,9 @@ void Cpu::ExchangeMain() {
   std::swap(L, AltL);
 }
 
-void Cpu::ExecMain() {
+// Inlined into the loop below: the unprefixed group is most of every
+// program, and the call it saves is a large part of a short instruction.
+[[gnu::always_inline]] inline void Cpu::ExecMainInline() {
   switch (Opcode) {
     case 0x00: Done(4, 1, 1); break;  // NOP
     case 0x01: B = ReadMem(PC + 2); C = ReadMem(PC + 1); Done(10, 3, 1); break;  // LD BC,nn
@@ -606,6 +608,43 @@ void Cpu::ExecMain() {
     case 0xFE: CpA(ReadMem(PC + 1)); Done(7, 2, 1); break;  // CP n
     case 0xFF: Restart(0x38); Done(11, 0, 1); break;  // RST 38h
   }
+}
+
+void Cpu::ExecMain() { ExecMainInline(); }
+
+// The loop lives beside the unprefixed group so that the common case (no
+// prefix pending) runs without a call; prefixed passes go to StepPrefixed.
+// InstrAddr is taken from PC at every fetch, lowered by the number of bytes
+// PC has moved past the first prefix byte (see StepPrefixed), so it names the
+// first byte of the instruction being executed.
+[[gnu::always_inline]] inline bool Cpu::StepInline() {
+  if (PrefixClass == Prefix::None) [[likely]] {
+    Opcode = static_cast<uint8_t>(ReadMem(PC));
+    InstrAddr = PC;
+    ExecMainInline();
+  }
+  if (PrefixClass != Prefix::None) [[unlikely]] StepPrefixed();
+
+  if (R > 255) R -= 256;
+  // PC may run past 65535 into the upper area; past 131071 it comes round to
+  // 0 like any other index, and so never grows without bound.
+  PC &= kMemMask;
+  if (TStates > kFrameTStates) [[unlikely]] {
+    EndFrame();
+    return true;
+  }
+  return false;
+}
+
+bool Cpu::Step() { return StepInline(); }
+
+void Cpu::RunFrame() {
+  while (!StepInline()) {
+  }
+}
+
+void Cpu::RunInstructions(int64_t count) {
+  for (int64_t n = 0; n < count; ++n) StepInline();
 }
 
 }  // namespace primo

@@ -3,17 +3,13 @@
 
 namespace primo {
 
-// InstrAddr is taken from PC at every fetch, lowered by the number of bytes PC
-// has moved past the first prefix byte, so it always names the first byte of
-// the instruction being executed (what the monitor and the trace check show).
-bool Cpu::Step() {
-  do {
+// The passes of a prefixed instruction, until its group has completed it.
+void Cpu::StepPrefixed() {
+  for (;;) {
     Opcode = static_cast<uint8_t>(ReadMem(PC));
     switch (PrefixClass) {
       case Prefix::None:
-        InstrAddr = PC;
-        ExecMain();
-        break;
+        return;
       case Prefix::CB:
         InstrAddr = PC - 1;
         ExecCB();
@@ -43,21 +39,6 @@ bool Cpu::Step() {
       default:
         UnknownPrefix();
     }
-  } while (PrefixClass != Prefix::None);
-
-  if (R > 255) R -= 256;
-  // PC may run past 65535 into the upper area; past 131071 it comes round to
-  // 0 like any other index, and so never grows without bound.
-  PC &= kMemMask;
-  if (TStates > kFrameTStates) {
-    EndFrame();
-    return true;
-  }
-  return false;
-}
-
-void Cpu::RunFrame() {
-  while (!Step()) {
   }
 }
 

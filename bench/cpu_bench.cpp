@@ -1,0 +1,48 @@
+// Instruction-loop speed on fixed programs of everyday code.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "cpu/cpu.h"
+
+namespace {
+
+void RunProgram(benchmark::State& state, const char* image) {
+  auto cpu = std::make_unique<primo::Cpu>();
+  const std::string path = std::string(PRIMO_BENCH_DIR) + "/" + image;
+  if (cpu->LoadRom(path) != primo::Cpu::RomLoad::Ok) {
+    state.SkipWithError(("cannot read " + path).c_str());
+    return;
+  }
+  const int64_t perIteration = state.range(0);
+  int64_t tstates = 0;
+  for (auto _ : state) {
+    for (int64_t n = 0; n < perIteration; ++n) {
+      const int32_t before = cpu->TStates;
+      if (cpu->Step()) {
+        tstates += primo::kFrameTStates;  // close enough: frames are 75000+
+      } else {
+        tstates += cpu->TStates - before;
+      }
+    }
+  }
+  benchmark::DoNotOptimize(cpu->A);
+  if (cpu->Detached().missingReports != 0) state.SkipWithError("the program raised missing-opcode reports");
+  const auto instructions = static_cast<double>(state.iterations() * perIteration);
+  state.counters["instr/s"] = benchmark::Counter(instructions, benchmark::Counter::kIsRate);
+  state.counters["T/s"] = benchmark::Counter(static_cast<double>(tstates), benchmark::Counter::kIsRate);
+  state.counters["MHz-equiv"] =
+      benchmark::Counter(static_cast<double>(tstates) / 1e6, benchmark::Counter::kIsRate);
+}
+
+void BM_EverydayUnprefixed(benchmark::State& state) { RunProgram(state, "everyday_main.bin"); }
+void BM_EverydayMix(benchmark::State& state) { RunProgram(state, "everyday_mix.bin"); }
+
+// 10^7 instructions per iteration.
+BENCHMARK(BM_EverydayUnprefixed)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EverydayMix)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
