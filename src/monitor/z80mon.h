@@ -23,23 +23,23 @@ namespace primo {
 
 inline constexpr std::string_view kZ80monCaption = "Z80 Core";
 
-struct MenuItem {
+struct MonitorMenuItem {
   std::string_view name;  // control name ("cMemDump")
   std::string_view caption;
 };
-struct Menu {
+struct MonitorMenu {
   std::string_view name;
   std::string_view caption;
-  std::span<const MenuItem> items;  // empty: a top-level command
+  std::span<const MonitorMenuItem> items;  // empty: a top-level command
 };
-inline constexpr MenuItem kFileMenuItems[] = {
+inline constexpr MonitorMenuItem kMonitorFileMenuItems[] = {
     {"cMemDump", "Memory Dump"},
     {"cLoadProgram", "Load Program"},
     {"cSaveMemory", "Save Memory"},
 };
 // Menu bar, left to right.
-inline constexpr Menu kZ80monMenus[] = {
-    {"cFile", "File", kFileMenuItems},
+inline constexpr MonitorMenu kZ80monMenus[] = {
+    {"cFile", "File", kMonitorFileMenuItems},
     {"cSimulation", "Simulation", {}},
     {"cRate", "Rate", {}},
     {"cTools", "Tools", {}},
