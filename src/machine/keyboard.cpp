@@ -1,0 +1,74 @@
+// Host virtual-key codes (Windows numbering) to keyboard-matrix positions.
+// A press sets bit 0 of PortIn[position], a release clears it.
+#include <array>
+
+#include "machine/primo64a.h"
+
+namespace primo {
+
+namespace {
+
+struct KeyEntry {
+  int keyCode;
+  int position;
+};
+
+// 55 host keys; positions 5, 17, 19, 21, 48, 53, 54, 56, 59 and 61 have none.
+constexpr std::array<KeyEntry, 55> kKeyTable{{
+    {89, 0},  {38, 1},  {83, 2},  {69, 4},  {87, 6},  {68, 8},  {51, 9},  {88, 10}, {50, 11}, {81, 12},
+    {49, 13}, {65, 14}, {40, 15}, {67, 16}, {70, 18}, {82, 20}, {84, 22}, {55, 23}, {72, 24}, {32, 25},
+    {66, 26}, {54, 27}, {71, 28}, {53, 29}, {86, 30}, {52, 31}, {78, 32}, {56, 33}, {90, 34}, {191, 35},
+    {85, 36}, {48, 37}, {74, 38}, {190, 39}, {37, 39}, {76, 40}, {226, 41}, {75, 42}, {110, 43}, {77, 44},
+    {57, 45}, {73, 46}, {188, 47}, {106, 49}, {80, 50}, {221, 51}, {39, 51}, {79, 52}, {220, 52}, {13, 55},
+    {8, 57},  {186, 58}, {222, 60}, {192, 62}, {35, 63},
+}};
+
+constexpr std::array<int8_t, 256> BuildKeyLookup() {
+  std::array<int8_t, 256> lookup{};
+  for (auto& p : lookup) p = -1;
+  for (const KeyEntry& e : kKeyTable) lookup[e.keyCode] = static_cast<int8_t>(e.position);
+  return lookup;
+}
+constexpr std::array<int8_t, 256> kKeyLookup = BuildKeyLookup();
+
+constexpr int kShiftPosition = 3;
+constexpr int kCtrlPosition = 7;
+
+}  // namespace
+
+int KeyPosition(int keyCode) {
+  if (keyCode < 0 || keyCode > 255) return -1;
+  return kKeyLookup[keyCode];
+}
+
+void Primo64a::Picture1_KeyDown(int keyCode, int shift) {
+  int position = KeyPosition(keyCode);
+  // Keys outside the table (Shift and Ctrl themselves among them) stand for
+  // the emulated Shift, or failing that Ctrl.
+  if (position < 0) {
+    if (shift & kShiftMask) {
+      position = kShiftPosition;
+    } else if (shift & kCtrlMask) {
+      position = kCtrlPosition;
+    } else {
+      return;
+    }
+  }
+  cpu_.PortIn[position] |= 1;
+}
+
+void Primo64a::Picture1_KeyUp(int keyCode, int shift) {
+  int position = KeyPosition(keyCode);
+  if (position < 0) {
+    if (!(shift & kShiftMask)) {
+      position = kShiftPosition;
+    } else if (shift & kCtrlMask) {
+      position = kCtrlPosition;
+    } else {
+      return;
+    }
+  }
+  cpu_.PortIn[position] &= 0xFE;
+}
+
+}  // namespace primo

@@ -1,0 +1,119 @@
+// The three render modes. VbPset and Picbits take the screen start from the
+// Text1 field; DiBits always shows 0xE800, upside down.
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+
+#include "machine/primo64a.h"
+
+namespace primo {
+
+namespace {
+
+// A base whose 6144 bytes would leave Mem is not drawn at all.
+bool ScreenFits(int64_t base) { return base >= 0 && base + kScreenBytes - 1 <= kMemMask; }
+
+}  // namespace
+
+int64_t Primo64a::DisplayBase() const {
+  std::string_view text = Text1;
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  // Only a plain decimal number counts (no "inf", "nan" or a second sign).
+  const bool startsWithNumber =
+      !text.empty() && (std::isdigit(static_cast<unsigned char>(text.front())) ||
+                        (text.front() == '.' && text.size() > 1 && std::isdigit(static_cast<unsigned char>(text[1]))));
+  if (!startsWithNumber) return 0;
+  double value = 0;
+  const std::errc error = std::from_chars(text.data(), text.data() + text.size(), value).ec;
+  // Far outside Mem either way; keep the conversion below defined.
+  constexpr double kLimit = 1e12;
+  if (error == std::errc::result_out_of_range) return negative ? -int64_t{1'000'000'000'000} : int64_t{1'000'000'000'000};
+  if (error != std::errc()) return 0;
+  value = std::clamp(std::nearbyint(value), -kLimit, kLimit);  // ties to even
+  return static_cast<int64_t>(negative ? -value : value);
+}
+
+void Primo64a::PictureChanged() {
+  ++PictureVersion;
+  host_.Repaint(Window::Machine);
+}
+
+void Primo64a::DrawPset() {
+  const int64_t base = DisplayBase();
+  if (!ScreenFits(base)) return;
+  std::fill(Picture1.begin(), Picture1.end(), kBlack);
+  const auto* screen = cpu_.Mem.data() + base;
+  for (int n = 0; n < kScreenBytes; ++n) {
+    const int v = screen[n];
+    if (v == 0) continue;
+    uint32_t* row = Picture1.data() + (n / 32) * kPictureWidth + 8 * (n % 32);
+    for (int b = 0; b < 8; ++b) {
+      if (v & (1 << b)) row[7 - b] = kWhite;
+    }
+  }
+  PictureChanged();
+}
+
+void Primo64a::DrawPicbits() {
+  int64_t base = DisplayBase();
+  if (cpu_.PortRead(63) & 8) base -= 8192;
+  if (!ScreenFits(base)) return;
+
+  // One buffer for the life of the window, cleared instead of re-created.
+  pixelBuffer.resize(size_t{kPicturePixels} * 4 + 1);
+  std::fill(pixelBuffer.begin(), pixelBuffer.end(), uint8_t{0});
+  uint8_t* buffer = pixelBuffer.data();
+  const uint8_t* screen = cpu_.Mem.data() + base;
+
+  // Each screen byte fills 16 pixels (64 bytes) of an even picture row, then
+  // the same of the odd row below: the green bytes of a 2 x 2 block.
+  int c = 0;
+  for (int o0 : {0, 4 * kPictureWidth}) {
+    int o = o0;
+    for (int n = 0; n < kScreenBytes; ++n) {
+      const int v = screen[n];
+      if (v != 0) {
+        for (int k = 0; k < 8; ++k) {
+          if (v & (0x80 >> k)) {
+            buffer[o + 8 * k + 1] = 255;
+            buffer[o + 8 * k + 5] = 255;
+          }
+        }
+      }
+      o += 64;
+      if (++c == 32) {
+        o += 4 * kPictureWidth;
+        c = 0;
+      }
+    }
+  }
+
+  // Blue, green, red, unused bytes -> 0xFFRRGGBB.
+  uint32_t* out = Picture1.data();
+  for (int i = 0; i < kPicturePixels; ++i) {
+    const uint8_t* p = buffer + 4 * i;
+    out[i] = 0xFF000000u | uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
+  }
+  PictureChanged();
+}
+
+void Primo64a::DrawDiBits() {
+  // Bottom-up rows: the first screen row lands on the last picture row.
+  const uint8_t* screen = cpu_.Mem.data() + kScreenBase;
+  for (int r = 0; r < kScreenHeight; ++r) {
+    uint32_t* row = Picture1.data() + (kScreenHeight - 1 - r) * kPictureWidth;
+    for (int x = 0; x < 32; ++x) {
+      const int v = screen[r * 32 + x];
+      for (int k = 0; k < 8; ++k) row[8 * x + k] = (v & (0x80 >> k)) ? kDiBitsColour1 : kDiBitsColour0;
+    }
+  }
+  PictureChanged();
+}
+
+}  // namespace primo
