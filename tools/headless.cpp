@@ -9,6 +9,8 @@
 #include <string_view>
 
 #include "cpu/cpu.h"
+#include "machine/emulator.h"
+#include "machine/png_writer.h"
 #include "monitor/hex.h"
 #include "monitor/trace_line.h"
 #include "platform/console_host.h"
@@ -17,7 +19,7 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: primo64a-headless [--rom FILE] [--obj FILE] [--frames N | --instructions N]\n"
-    "                         [--dump FILE]\n"
+    "                         [--dump FILE] [--png FILE] [--save-pss FILE]\n"
     "\n"
     "Runs the Primo A64 emulation at full speed without a window and prints the\n"
     "final registers and flags.\n"
@@ -28,6 +30,11 @@ constexpr const char* kUsage =
     "  --frames N          run N frames of 75000 T-states (default 1)\n"
     "  --instructions N    run N complete instructions instead\n"
     "  --dump FILE         write the 131072 bytes of memory to FILE afterwards\n"
+    "  --png FILE          write the screen afterwards as a 512 x 384 PNG picture\n"
+    "                      (the machine window's default \"Picbits\" rendering)\n"
+    "  --save-pss FILE     save a snapshot of the machine afterwards\n"
+    "  --render MODE       render mode used at every frame end: Picbits (default),\n"
+    "                      VbPset, DiBits or Disable (fastest; --png still works)\n"
     "  --help              show this text\n"
     "\n"
     "Reports the windowed program shows in a message box are printed to stderr\n"
@@ -37,6 +44,9 @@ struct Options {
   std::string rom = "primo64a.rom";
   std::string obj;
   std::string dump;
+  std::string png;
+  std::string pss;
+  primo::RenderMode render = primo::RenderMode::Picbits;
   long long frames = 1;
   long long instructions = -1;
 };
@@ -50,17 +60,6 @@ bool ParseCount(std::string_view text, long long& out) {
   const char* end = text.data() + text.size();
   auto [ptr, ec] = std::from_chars(text.data(), end, out);
   return ec == std::errc() && ptr == end && out >= 0;
-}
-
-// Loads a raw image into memory from address 0; returns false if unreadable.
-bool LoadImage(primo::Cpu& cpu, const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  std::vector<char> bytes(primo::kMemSize);
-  file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (file.bad()) return false;
-  for (std::streamsize i = 0; i < file.gcount(); ++i) cpu.Mem[i] = static_cast<uint8_t>(bytes[i]);
-  return true;
 }
 
 }  // namespace
@@ -84,6 +83,20 @@ int main(int argc, char** argv) {
       if (!value(options.obj)) return Fail("--obj needs a file name");
     } else if (arg == "--dump") {
       if (!value(options.dump)) return Fail("--dump needs a file name");
+    } else if (arg == "--png") {
+      if (!value(options.png)) return Fail("--png needs a file name");
+    } else if (arg == "--save-pss") {
+      if (!value(options.pss)) return Fail("--save-pss needs a file name");
+    } else if (arg == "--render") {
+      if (!value(text)) return Fail("--render needs a mode");
+      bool known = false;
+      for (const auto& option : primo::kOptionButtons) {
+        if (option.caption == text) {
+          options.render = option.mode;
+          known = true;
+        }
+      }
+      if (!known) return Fail("unknown render mode \"" + text + "\" (Picbits, VbPset, DiBits or Disable)");
     } else if (arg == "--frames") {
       if (!value(text) || !ParseCount(text, options.frames))
         return Fail("--frames needs a whole number, not \"" + text + "\"");
@@ -96,34 +109,55 @@ int main(int argc, char** argv) {
     }
   }
 
-  auto cpu = std::make_unique<primo::Cpu>();
-  switch (cpu->LoadRom(options.rom)) {
-    case primo::Cpu::RomLoad::Ok: break;
-    case primo::Cpu::RomLoad::Missing: return Fail("cannot open ROM image \"" + options.rom + "\"");
-    case primo::Cpu::RomLoad::Unreadable: return Fail("cannot read ROM image \"" + options.rom + "\"");
+  // The start-up sequence reports a missing ROM and goes on with empty
+  // memory; the runner has nothing to show then, so it stops first.
+  if (!std::ifstream(options.rom, std::ios::binary))
+    return Fail("cannot open ROM image \"" + options.rom + "\"");
+
+  primo::ConsoleHost host;
+  primo::Emulator emulator(host);
+  primo::Cpu& cpu = emulator.cpu();
+  emulator.monitor().Text4 = options.rom;
+  emulator.Start();
+  emulator.machine().renderMode = options.render;
+  if (host.messageCount != 0) return Fail("cannot read ROM image \"" + options.rom + "\"");
+  if (!options.obj.empty()) {
+    emulator.monitor().File1_Click(options.obj);
+    if (host.messageCount != 0) return Fail("cannot read program image \"" + options.obj + "\"");
   }
-  if (!options.obj.empty() && !LoadImage(*cpu, options.obj))
-    return Fail("cannot read program image \"" + options.obj + "\"");
 
   try {
     if (options.instructions >= 0) {
-      cpu->RunInstructions(options.instructions);
+      cpu.RunInstructions(options.instructions);
     } else {
-      for (long long n = 0; n < options.frames; ++n) cpu->RunFrame();
+      for (long long n = 0; n < options.frames; ++n) cpu.RunFrame();
     }
   } catch (const primo::ProgramEnd&) {
     std::fprintf(stderr, "primo64a-headless: the program ended\n");
   }
 
-  std::printf("%s\n%s\n", std::string(primo::kTraceHeader).c_str(), primo::StateLine(*cpu, "").c_str());
-  std::printf("PC=%s T=%d R=%s I=%s IM=%d IFF1=%d IFF2=%d Prefix=%s Frames=%g\n", primo::Hex4(cpu->PC).c_str(),
-              cpu->TStates, primo::HexDigits(cpu->R).c_str(), primo::HexDigits(cpu->I).c_str(), cpu->IM, cpu->IFF1,
-              cpu->IFF2, primo::PrefixText(cpu->PrefixClass).c_str(), static_cast<double>(cpu->FrameCount));
+  emulator.monitor().ReDraw();
+  std::printf("%s\n%s\n", std::string(primo::kTraceHeader).c_str(),
+              primo::StateLine(cpu, emulator.monitor().Textmnemonik).c_str());
+  std::printf("PC=%s T=%d R=%s I=%s IM=%d IFF1=%d IFF2=%d Prefix=%s Frames=%g\n", primo::Hex4(cpu.PC).c_str(),
+              cpu.TStates, primo::HexDigits(cpu.R).c_str(), primo::HexDigits(cpu.I).c_str(), cpu.IM, cpu.IFF1,
+              cpu.IFF2, primo::PrefixText(cpu.PrefixClass).c_str(), static_cast<double>(cpu.FrameCount));
 
+  int status = 0;
+  if (!options.png.empty()) {
+    primo::Primo64a& machine = emulator.machine();
+    machine.DrawPicbits();
+    const auto written = primo::WritePng(options.png, machine.Picture1, primo::kPictureWidth, primo::kPictureHeight);
+    if (!written.ok) status = Fail(written.error);
+  }
+  if (!options.pss.empty()) {
+    const auto saved = primo::SaveSnapshot(cpu, options.pss);
+    if (!saved.ok) status = Fail(saved.error);
+  }
   if (!options.dump.empty()) {
     std::ofstream out(options.dump, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(cpu->Mem.data()), static_cast<std::streamsize>(cpu->Mem.size()));
-    if (!out) return Fail("cannot write memory dump \"" + options.dump + "\"");
+    out.write(reinterpret_cast<const char*>(cpu.Mem.data()), static_cast<std::streamsize>(cpu.Mem.size()));
+    if (!out) status = Fail("cannot write memory dump \"" + options.dump + "\"");
   }
-  return 0;
+  return status;
 }
