@@ -5,7 +5,7 @@ namespace primo {
 
 // The passes of a prefixed instruction, until its group has completed it.
 void Cpu::StepPrefixed() {
-  for (;;) {
+  do {
     Opcode = static_cast<uint8_t>(ReadMem(PC));
     switch (PrefixClass) {
       case Prefix::None:
@@ -39,7 +39,7 @@ void Cpu::StepPrefixed() {
       default:
         UnknownPrefix();
     }
-  }
+  } while (PrefixClass != Prefix::None);
 }
 
 void Cpu::EndFrame() {
