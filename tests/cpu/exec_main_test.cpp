@@ -538,3 +538,36 @@ TEST(ExecMainTest, PushAFThenPopBCClearsBits5And3) {
 
 }  // namespace
 }  // namespace primo
+
+namespace primo {
+namespace {
+
+// A whole program: BCD addition with ADC and DAA, a call, a stack that wraps
+// through 0, and this machine's costs added up over the run.
+TEST(ExecMainProgram, BcdSum) {
+  auto cpu = std::make_unique<Cpu>();
+  ASSERT_EQ(cpu->LoadRom(PRIMO_TEST_PROGRAM_DIR "/bcd_sum.bin"), Cpu::RomLoad::Ok);
+  int steps = 0;
+  for (int32_t before = -1; cpu->PC != before && steps < 1000; ++steps) {
+    before = cpu->PC;
+    cpu->Step();
+  }
+  // 12345678 + 29384756 = 41730434
+  EXPECT_EQ(cpu->Mem[0x100], 0x41);
+  EXPECT_EQ(cpu->Mem[0x101], 0x73);
+  EXPECT_EQ(cpu->Mem[0x102], 0x04);
+  EXPECT_EQ(cpu->Mem[0x103], 0x34);
+  EXPECT_EQ(cpu->Mem[0x108], 0xEC);  // 41h + 73h + 04h + 34h
+  EXPECT_EQ(cpu->Mem[0x109], 0x80);  // F after the last ADD: only S
+  EXPECT_EQ(cpu->SP, 0);
+  EXPECT_EQ(cpu->Mem[0xFFFF], 0xEC);  // PUSH AF went to FFFFh/FFFEh, not 0
+  EXPECT_EQ(cpu->Mem[0xFFFE], 0x80);
+  EXPECT_EQ(cpu->Mem[0x10000], 0);
+  // 56 instructions, the last the first pass of JR $: 458 T-states.
+  EXPECT_EQ(steps, 56);
+  EXPECT_EQ(cpu->R, 56);
+  EXPECT_EQ(cpu->TStates, 458);
+}
+
+}  // namespace
+}  // namespace primo
