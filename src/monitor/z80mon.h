@@ -2,6 +2,9 @@
 // member (texts, check marks, option, list items, picture lines, visibility)
 // and every event a handler named after its control. A front end mirrors the
 // members into widgets and forwards events; tests drive the handlers directly.
+// Handlers of change events expect the member to hold the new value already.
+// Whatever changes the controls ends with host.Repaint(Window::Monitor), so
+// reports raised inside the run loop show a current panel.
 #pragma once
 
 #include <array>
