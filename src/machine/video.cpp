@@ -1,9 +1,12 @@
 // The three render modes. VbPset and Picbits take the screen start from the
 // Text1 field; DiBits always shows 0xE800, upside down.
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "machine/primo64a.h"
 
@@ -13,6 +16,10 @@ namespace {
 
 // A base whose 6144 bytes would leave Mem is not drawn at all.
 bool ScreenFits(int64_t base) { return base >= 0 && base + kScreenBytes - 1 <= kMemMask; }
+
+// Two Picbits pixels (blue, green, red, unused each): lit green or black.
+constexpr std::array<uint8_t, 8> kLitPair{0, 255, 0, 0, 0, 255, 0, 0};
+constexpr std::array<uint8_t, 8> kDarkPair{};
 
 }  // namespace
 
@@ -65,26 +72,24 @@ void Primo64a::DrawPicbits() {
   if (cpu_.PortRead(63) & 8) base -= 8192;
   if (!ScreenFits(base)) return;
 
-  // One buffer for the life of the window, cleared instead of re-created.
+  // One buffer for the life of the window. The passes below store every
+  // byte of the image (lit or not), which leaves the same result as
+  // clearing it first; only the spare byte at the end needs zeroing.
   pixelBuffer.resize(size_t{kPicturePixels} * 4 + 1);
-  std::fill(pixelBuffer.begin(), pixelBuffer.end(), uint8_t{0});
+  pixelBuffer.back() = 0;
   uint8_t* buffer = pixelBuffer.data();
   const uint8_t* screen = cpu_.Mem.data() + base;
 
   // Each screen byte fills 16 pixels (64 bytes) of an even picture row, then
-  // the same of the odd row below: the green bytes of a 2 x 2 block.
+  // the same of the odd row below: green 2 x 2 blocks on black.
   int c = 0;
   for (int o0 : {0, 4 * kPictureWidth}) {
     int o = o0;
     for (int n = 0; n < kScreenBytes; ++n) {
       const int v = screen[n];
-      if (v != 0) {
-        for (int k = 0; k < 8; ++k) {
-          if (v & (0x80 >> k)) {
-            buffer[o + 8 * k + 1] = 255;
-            buffer[o + 8 * k + 5] = 255;
-          }
-        }
+      for (int k = 0; k < 8; ++k) {
+        const bool lit = (v >> (7 - k)) & 1;
+        std::memcpy(buffer + o + 8 * k, lit ? kLitPair.data() : kDarkPair.data(), 8);
       }
       o += 64;
       if (++c == 32) {
@@ -95,10 +100,14 @@ void Primo64a::DrawPicbits() {
   }
 
   // Blue, green, red, unused bytes -> 0xFFRRGGBB.
-  uint32_t* out = Picture1.data();
-  for (int i = 0; i < kPicturePixels; ++i) {
-    const uint8_t* p = buffer + 4 * i;
-    out[i] = 0xFF000000u | uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(Picture1.data(), buffer, size_t{kPicturePixels} * 4);
+    for (uint32_t& pixel : Picture1) pixel |= 0xFF000000u;
+  } else {
+    for (int i = 0; i < kPicturePixels; ++i) {
+      const uint8_t* p = buffer + 4 * i;
+      Picture1[i] = 0xFF000000u | uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
+    }
   }
   PictureChanged();
 }
