@@ -172,7 +172,7 @@ std::vector<Case> RegularCases() {
         cases.push_back({std::string(kAluNames[row]) + kNames[src] + " carry " + std::to_string(carry),
                          {0x80 + row * 8 + src},
                          [carry](Cpu& c) { c.FlagC = static_cast<uint8_t>(carry); },
-                         [row, src](Cpu& c) { (c.*kAlu[row])(ReadOperand(c, src)); },
+                         [alu = kAlu[row], src](Cpu& c) { (c.*alu)(ReadOperand(c, src)); },
                          src == 6 ? 7 : 4, kOrg + 1, 1});
       }
     }
@@ -182,7 +182,7 @@ std::vector<Case> RegularCases() {
       cases.push_back({std::string(kAluNames[row]) + "n carry " + std::to_string(carry),
                        {0xC6 + row * 8, 0xE7},
                        [carry](Cpu& c) { c.FlagC = static_cast<uint8_t>(carry); },
-                       [row](Cpu& c) { (c.*kAlu[row])(0xE7); }, kImmediateT[row], kOrg + 2, 1});
+                       [alu = kAlu[row]](Cpu& c) { (c.*alu)(0xE7); }, kImmediateT[row], kOrg + 2, 1});
     }
   }
   // INC r, DEC r, LD r,n
