@@ -417,6 +417,46 @@ TEST_F(CoreTest, IndexBitClassesFetchTheFourthByte) {
   EXPECT_EQ(cpu->InstrAddr, 0x2000);
 }
 
+// A reported opcode ends the step with PC on the byte after the prefix; the
+// next step runs that byte as an unprefixed opcode.
+TEST_F(CoreTest, AfterAReportTheNextByteRunsUnprefixed) {
+  TestHooks hooks(*cpu);
+  cpu->AttachHooks(&hooks);
+  Put(0x1000, {0xCB, 0x30, 0x05});  // SLL B is not implemented; 30 05 is JR NC,+5
+  cpu->PC = 0x1000;
+  cpu->FlagC = 0;
+  cpu->Step();
+  EXPECT_EQ(hooks.missing, 1);
+  EXPECT_EQ(cpu->PC, 0x1001);
+  EXPECT_EQ(cpu->TStates, 0);
+  EXPECT_EQ(cpu->R, 0);
+  EXPECT_EQ(cpu->PrefixClass, Prefix::None);
+  cpu->Step();
+  EXPECT_EQ(cpu->InstrAddr, 0x1001);
+  EXPECT_EQ(cpu->PC, 0x1001 + 2 + 5);
+  EXPECT_EQ(cpu->TStates, 12);
+}
+
+// A hook that forgets to clear the prefix must not leave the loop stuck.
+TEST_F(CoreTest, ReportMissingClearsThePrefixWhateverTheHook) {
+  struct ForgetfulHooks final : CpuHooks {
+    void MissingOP() override { ++missing; }
+    void FrameEnd() override {}
+    bool SoundChecked() override { return true; }
+    void ToggleBackground() override {}
+    void Message(std::string_view, std::string_view) override {}
+    int missing = 0;
+  } hooks;
+  cpu->AttachHooks(&hooks);
+  cpu->PrefixClass = Prefix::ED;
+  cpu->ReportMissing();
+  EXPECT_EQ(hooks.missing, 1);
+  EXPECT_EQ(cpu->PrefixClass, Prefix::None);
+  cpu->AttachHooks(nullptr);  // back to the detached set
+  cpu->ReportMissing();
+  EXPECT_EQ(cpu->Detached().missingReports, 1);
+}
+
 TEST_F(CoreTest, UnknownPrefixEndsTheProgramWithItsReport) {
   TestHooks hooks(*cpu);
   cpu->AttachHooks(&hooks);
