@@ -170,7 +170,7 @@ class Primo64a {
   // Moves on every change of Picture1.
   uint64_t PictureVersion = 0;
   // Picbits working image: 512 x 384 pixels of blue, green, red, unused bytes
-  // (plus one spare byte), zero-filled on every Picbits draw.
+  // (plus one spare byte), rewritten whole by every Picbits draw.
   std::vector<uint8_t> pixelBuffer;
 
   // ---- handlers ----

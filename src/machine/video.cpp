@@ -37,10 +37,15 @@ int64_t Primo64a::DisplayBase() const {
                         (text.front() == '.' && text.size() > 1 && std::isdigit(static_cast<unsigned char>(text[1]))));
   if (!startsWithNumber) return 0;
   double value = 0;
-  const std::errc error = std::from_chars(text.data(), text.data() + text.size(), value).ec;
-  // Far outside Mem either way; keep the conversion below defined.
-  constexpr double kLimit = 1e12;
-  if (error == std::errc::result_out_of_range) return negative ? -int64_t{1'000'000'000'000} : int64_t{1'000'000'000'000};
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  constexpr double kLimit = 1e12;  // far outside Mem; keeps the conversion defined
+  if (error == std::errc::result_out_of_range) {
+    // Too small for a double rounds to 0; too large is simply far away.
+    const std::string_view number(text.data(), static_cast<size_t>(end - text.data()));
+    const size_t e = number.find_first_of("eE");
+    if (e != std::string_view::npos && e + 1 < number.size() && number[e + 1] == '-') return 0;
+    return static_cast<int64_t>(negative ? -kLimit : kLimit);
+  }
   if (error != std::errc()) return 0;
   value = std::clamp(std::nearbyint(value), -kLimit, kLimit);  // ties to even
   return static_cast<int64_t>(negative ? -value : value);

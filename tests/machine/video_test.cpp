@@ -161,6 +161,7 @@ TEST_F(VideoTest, DisplayBaseText) {
       {"59392", 59392}, {" 59392xyz", 59392}, {"+100", 100},  {"59391.5", 59392}, {"59392.5", 59392},
       {"59393.5", 59394}, {"1.5", 2},         {"2.5", 2},     {"5.9392e4", 59392}, {"abc", 0},
       {"", 0},           {"-", 0},            {"inf", 0},     {".5", 0},          {"-0.4", 0},
+      {"1e-400", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -175,7 +176,7 @@ TEST_F(VideoTest, DisplayBaseText) {
 }
 
 TEST_F(VideoTest, BaseOutsideMemorySkipsTheDraw) {
-  const char* outside[] = {"124929", "131071", "-1", "-0.6", "1e30", "-1e30", "99999999999999999999"};
+  const char* outside[] = {"124929", "131071", "-1", "-0.6", "1e30", "-1e30", "99999999999999999999", "1e400"};
   Fill(kMarker);
   for (const char* text : outside) {
     SCOPED_TRACE(text);
