@@ -1,6 +1,7 @@
-; The everyday mix with prefixed code in it (about a quarter of the
-; instructions): bit tests and rotates, block copies, 16-bit subtraction,
-; indexed access and indexed bit operations. Runs forever.
+; The everyday mix with prefixed code in it, about a quarter of the
+; instructions: the unprefixed loops of everyday_main.asm, plus a block copy,
+; indexed access, bit tests and rotates, indexed bit operations and 16-bit
+; subtraction. Runs forever.
         org 0
 start:  ld sp, 0e7feh
         ld iy, vars
@@ -11,6 +12,39 @@ fill:   add a, b
         ld (hl), a
         inc hl
         djnz fill
+
+        ld hl, table            ; copy it byte by byte
+        ld de, copy
+        ld bc, 64
+cpy:    ld a, (hl)
+        ld (de), a
+        inc hl
+        inc de
+        dec bc
+        ld a, b
+        or c
+        jr nz, cpy
+
+        ld hl, copy
+        ld b, 32
+sum:    call addword
+        djnz sum
+
+        ld hl, 1234h            ; stack traffic and 16-bit arithmetic
+        ld de, 0f0fh
+        push hl
+        push de
+        add hl, de
+        ex de, hl
+        pop bc
+        pop hl
+        sbc a, c
+        and 7fh
+        cp 40h
+        jr c, below
+        sub 20h
+below:    ld (result), a
+
 
         ld hl, table            ; block copy
         ld de, copy
@@ -37,32 +71,29 @@ next:   inc ix
         inc c
         djnz walk
 
-        ld hl, 1234h            ; stack traffic and 16-bit arithmetic
+        ld hl, 1234h
         ld de, 0f0fh
-        push hl
-        push de
-        add hl, de
         or a
         sbc hl, de
-        ex de, hl
-        pop bc
-        pop hl
-        call mix
-        ld a, (iy+0)
-        and 7fh
-        cp 40h
-        jr c, below
-        sub 20h
-below:    ld (iy+1), a
+        ld (iy+2), l
         jp again
 
-mix:    ld a, h
-        xor l
-        sla a
-        rr b
-        ld (iy+2), a
+addword:
+        ld e, (hl)
+        inc hl
+        ld d, (hl)
+        inc hl
+        push hl
+        ld h, 0
+        ld l, b
+        add hl, de
+        ld a, l
+        xor h
+        ld (result), a
+        pop hl
         ret
 
 vars:   ds 4
+result: db 0
 table:  ds 64
 copy:   ds 64

@@ -211,6 +211,7 @@ class Cpu : public CpuState {
  private:
   void ExecMainInline();
   bool StepInline();
+  bool FinishStep();
   void StepPrefixed();
   void EndFrame();
 

@@ -612,20 +612,16 @@ void Cpu::ExchangeMain() {
 
 void Cpu::ExecMain() { ExecMainInline(); }
 
-// The loop lives beside the unprefixed group so that the common case (no
-// prefix pending) runs without a call; prefixed passes go to StepPrefixed.
-// InstrAddr is taken from PC at every fetch, lowered by the number of bytes
-// PC has moved past the first prefix byte (see StepPrefixed), so it names the
-// first byte of the instruction being executed.
-[[gnu::always_inline]] inline bool Cpu::StepInline() {
-  if (PrefixClass == Prefix::None) [[likely]] {
-    Opcode = static_cast<uint8_t>(ReadMem(PC));
-    InstrAddr = PC;
-    ExecMainInline();
-  }
-  if (PrefixClass != Prefix::None) [[unlikely]] StepPrefixed();
+// The loop lives beside the unprefixed group so that the common case runs
+// without a call; prefixed passes go to StepPrefixed. InstrAddr is taken from
+// PC at every fetch, lowered by the number of bytes PC has moved past the
+// first prefix byte (see StepPrefixed), so it names the first byte of the
+// instruction being executed.
 
-  if (R > 255) R -= 256;
+// The end of every complete instruction: R wrap, PC bound, frame check.
+[[gnu::always_inline]] inline bool Cpu::FinishStep() {
+  // R is at most 255 + 5 (or 256 after LD R,A) here, so this is "R - 256".
+  R &= 255;
   // PC may run past 65535 into the upper area; past 131071 it comes round to
   // 0 like any other index, and so never grows without bound.
   PC &= kMemMask;
@@ -636,15 +632,34 @@ void Cpu::ExecMain() { ExecMainInline(); }
   return false;
 }
 
-bool Cpu::Step() { return StepInline(); }
+// No prefix is pending between complete instructions, so the fast path does
+// not test for one; Step() handles a pending class forced from outside.
+[[gnu::always_inline]] inline bool Cpu::StepInline() {
+  Opcode = static_cast<uint8_t>(ReadMem(PC));
+  InstrAddr = PC;
+  ExecMainInline();
+  if (PrefixClass != Prefix::None) [[unlikely]] StepPrefixed();
+  return FinishStep();
+}
+
+bool Cpu::Step() {
+  if (PrefixClass != Prefix::None) [[unlikely]] {
+    StepPrefixed();
+    return FinishStep();
+  }
+  return StepInline();
+}
 
 void Cpu::RunFrame() {
+  if (Step()) return;
   while (!StepInline()) {
   }
 }
 
 void Cpu::RunInstructions(int64_t count) {
-  for (int64_t n = 0; n < count; ++n) StepInline();
+  if (count <= 0) return;
+  Step();
+  for (int64_t n = 1; n < count; ++n) StepInline();
 }
 
 }  // namespace primo
