@@ -2,56 +2,48 @@
 ; the field fills the whole 256 x 192 screen. Runs flat out; each row of a
 ; new generation is drawn as soon as it is computed.
 ;
-; A raw program image: loaded at address 0, started at 0.
+; This is the program body; it runs at LIFE_ORG, above the first 16K, so
+; that a snapshot (which keeps memory from 4045h up) holds all of it.
+; life_loader.asm wraps it into life.obj, the image loaded at address 0.
 ; Space held (or an NMI) starts a new random field; so does every 256th
 ; generation.
 ;
 ; Cells are packed two to a byte so that one byte add counts both: bit 0
 ; holds column j and bit 4 column j+64 of the same row. A nibble never
 ; holds more than 9, so sums of up to nine bytes never carry between the
-; two halves. A grid row is one 256-byte page:
-;   L = 0        left pad  (copy of column 63 / 127, nibbles swapped)
-;   L = 1..64    columns j = 0..63 (and j+64 in the high nibble)
-;   L = 65       right pad (copy of column 0 / 64, nibbles swapped)
-; and a grid is 98 pages: a top pad row (copy of row 95), rows 0..95, a
-; bottom pad row (copy of row 0). Two grids take turns as old and new.
+; two halves. A grid row is one 256-byte page holding both grids, the old
+; and the new one taking turns, at offsets 0 and 80h:
+;   +0          left pad  (copy of column 63 / 127, nibbles swapped)
+;   +1..+64     columns j = 0..63 (and j+64 in the high nibble)
+;   +65         right pad (copy of column 0 / 64, nibbles swapped)
+; 98 pages make the grids: a top pad row (copy of row 95), rows 0..95 and
+; a bottom pad row (copy of row 0).
 
 SCREEN          equ 0E800h
 STACK_TOP       equ 0E800h
-GRID_A          equ 10h             ; pages 10h..71h
-GRID_B          equ 72h             ; pages 72h..0D3h
-RULE            equ 0D400h          ; the tables are built at start
-EXPAND_LO       equ 0D500h
-EXPAND_HI       equ 0D600h
-VARS            equ 0E000h
+GRID            equ 41h             ; pages 41h..0A2h
+RULE            equ 0A300h          ; the tables are built at start
+EXPAND_LO       equ 0A400h
+EXPAND_HI       equ 0A500h
+LIFE_ORG        equ 0A600h
+VARS            equ 0AF00h
 ROWS            equ 96
 COLUMN_BYTES    equ 64
+OTHER_GRID      equ 80h
 SPACE_KEY       equ 25
 
 seed            equ VARS+0          ; word
 generation      equ VARS+2          ; word: generations since the last new field
 screen_row      equ VARS+4          ; word: screen address of the row being drawn
-src             equ VARS+6          ; first page of the old grid
-dst             equ VARS+7          ; first page of the new grid
-src_row         equ VARS+8          ; page of the row being computed
-dst_row         equ VARS+9
-rows_left       equ VARS+10
-reseed          equ VARS+11         ; set by the NMI
+src             equ VARS+6          ; page offset of the old grid (0 or 80h)
+dst             equ VARS+7          ; page offset of the new grid
+row_page        equ VARS+8          ; page of the row being worked on
+rows_left       equ VARS+9
+reseed          equ VARS+10         ; set by the NMI
 
-        org 0
-        di
+        org LIFE_ORG
+life_main:
         ld sp,STACK_TOP
-        jp start
-
-        org 66h
-nmi:
-        push af
-        ld a,1
-        ld (reseed),a
-        pop af
-        retn
-
-start:
         call build_tables
         ld hl,0ACE1h
         ld (seed),hl
@@ -59,9 +51,8 @@ start:
 new_field:
         xor a
         ld (reseed),a
-        ld a,GRID_A
         ld (src),a
-        ld a,GRID_B
+        ld a,OTHER_GRID
         ld (dst),a
         call random_field
         ld hl,0
@@ -71,10 +62,9 @@ next_generation:
         call wrap_edges
         call compute
         ld a,(src)                  ; the new grid becomes the old one
-        ld b,a
-        ld a,(dst)
+        xor OTHER_GRID
         ld (src),a
-        ld a,b
+        xor OTHER_GRID
         ld (dst),a
         ld hl,(generation)
         inc hl
@@ -89,6 +79,13 @@ next_generation:
         or a
         jr z,new_field
         jr next_generation
+
+life_nmi:
+        push af
+        ld a,1
+        ld (reseed),a
+        pop af
+        retn
 
 ; ---------------------------------------------------------------------------
 ; RULE: index = (neighbours OR self) per nibble; a nibble of exactly 3 means
@@ -154,17 +151,19 @@ widen_table:
 ; Fills the old grid with random cells (about half alive), row by row,
 ; drawing each row as it goes.
 random_field:
-        ld a,(src)
-        inc a
-        ld (src_row),a
+        ld a,GRID+1
+        ld (row_page),a
         ld hl,SCREEN
         ld (screen_row),hl
         ld a,ROWS
         ld (rows_left),a
 random_row:
-        ld a,(src_row)
+        ld a,(row_page)
         ld h,a
-        ld l,1
+        ld a,(src)
+        inc a
+        ld l,a
+        ld b,COLUMN_BYTES
 random_byte:
         push hl
         call random
@@ -181,9 +180,8 @@ random_byte:
         pop hl
         ld (hl),a
         inc l
-        ld a,l
-        cp COLUMN_BYTES+1
-        jr nz,random_byte
+        djnz random_byte
+        ld a,(src)
         call draw_next_row
         ld hl,rows_left
         dec (hl)
@@ -210,18 +208,21 @@ random:
         ld (seed),hl
         ret
 
-; Draws grid row (src_row) at (screen_row), then moves both on one row.
+; Draws the grid at page offset A of row (row_page) at (screen_row), then
+; moves both on one row.
 draw_next_row:
         ld hl,(screen_row)
         ex de,hl
-        ld a,(src_row)
+        inc a
+        ld l,a
+        ld a,(row_page)
         ld h,a
         call draw_row
         ld hl,(screen_row)
         ld de,64
         add hl,de
         ld (screen_row),hl
-        ld hl,src_row
+        ld hl,row_page
         inc (hl)
         ret
 
@@ -229,45 +230,45 @@ draw_next_row:
 ; Makes the pads of the old grid copies of the opposite edges.
 wrap_edges:
         ld a,(src)
-        inc a
-        ld h,a
+        ld c,a
+        ld h,GRID+1
         ld b,ROWS
 wrap_row:
-        ld l,COLUMN_BYTES           ; column 63 (and 127) -> left pad
+        ld a,c                      ; column 63 (and 127) -> left pad
+        add a,COLUMN_BYTES
+        ld l,a
         ld a,(hl)
         rrca
         rrca
         rrca
         rrca
-        ld l,0
+        ld l,c
         ld (hl),a
-        ld l,1                      ; column 0 (and 64) -> right pad
+        inc l                       ; column 0 (and 64) -> right pad
         ld a,(hl)
         rrca
         rrca
         rrca
         rrca
-        ld l,COLUMN_BYTES+1
-        ld (hl),a
+        ld e,a
+        ld a,c
+        add a,COLUMN_BYTES+1
+        ld l,a
+        ld (hl),e
         inc h
         djnz wrap_row
-        ; H is now the bottom pad row: copy row 0 into it
-        ld a,(src)
-        inc a
-        ld d,h
-        ld h,a
+        ld d,GRID+ROWS+1            ; row 0 -> bottom pad row
+        ld h,GRID+1
         call copy_row
-        ; and row 95 into the top pad row
-        ld a,(src)
-        ld d,a
-        add a,ROWS
-        ld h,a
-        jp copy_row
+        ld d,GRID                   ; row 95 -> top pad row
+        ld h,GRID+ROWS
+        ; fall through
 
-; Copies grid row page H to page D, pads included.
+; Copies the old grid's row on page H to page D, pads included.
 copy_row:
-        ld l,0
-        ld e,l
+        ld a,(src)
+        ld l,a
+        ld e,a
         ld b,COLUMN_BYTES+2
 copy_row_byte:
         ld a,(hl)
@@ -279,96 +280,93 @@ copy_row_byte:
 
 ; ---------------------------------------------------------------------------
 ; One generation: every row of the new grid from three rows of the old one,
-; right to left, keeping the last two column sums in the alternate set.
+; right to left. The alternate set keeps the two column sums right of the
+; cell, the cell itself and the rule table.
 compute:
-        ld a,(src)
-        inc a
-        ld (src_row),a
-        ld a,(dst)
-        inc a
-        ld (dst_row),a
+        ld a,GRID+1
+        ld (row_page),a
         ld hl,SCREEN
         ld (screen_row),hl
         ld a,ROWS
         ld (rows_left),a
 compute_row:
-        ld a,(src_row)
+        ld a,(row_page)
         ld h,a
-        ld l,COLUMN_BYTES+1
-        ld a,(hl)                   ; column sum at the right pad
-        dec h
-        add a,(hl)
-        inc h
-        inc h
-        add a,(hl)
-        dec h
+        ld a,(src)
+        add a,COLUMN_BYTES+1
+        ld l,a
+        call column_sum             ; at the right pad
         exx
         ld b,a
         exx
         dec l
-        ld a,(hl)                   ; column sum at the last column
-        dec h
-        add a,(hl)
-        inc h
-        inc h
-        add a,(hl)
-        dec h
+        call column_sum             ; at the last column
         exx
         ld c,a
         exx
-        ld a,(dst_row)
-        ld d,a
-        ld e,l
-        ld b,RULE/256
-        ; HL: old cell, DE: new cell (E = L), B: rule table page
-        ; B': column sum right of the cell, C': at the cell
+        ld a,(hl)
+        exx
+        ld e,a
+        ld h,RULE/256
+        exx
+        ld a,(dst)
+        add a,COLUMN_BYTES
+        ld e,a
+        ld d,h
+        ld b,COLUMN_BYTES
+        ; HL: old cell, DE: new cell, B: cells left
+        ; B': column sum right of the cell, C': at the cell, E': the cell
 compute_cell:
         dec l
+        dec h
+        ld a,(hl)
+        inc h
+        inc h
+        add a,(hl)
+        dec h                       ; above + below, left of the cell
+        ex af,af'
+        ld a,(hl)                   ; middle, left of the cell
+        exx
+        ld l,e                      ; the cell
+        ld e,a                      ; its left neighbour is the next cell
+        ld d,a
+        ex af,af'
+        add a,d                     ; column sum left of the cell
+        ld d,a
+        add a,b
+        add a,c                     ; the 3 x 3 block, the cell included
+        ld b,c
+        ld c,d
+        sub l                       ; neighbours only
+        or l                        ; a nibble of 3: alive next
+        ld l,a
+        ld a,(hl)
+        exx
+        ld (de),a
+        dec e
+        djnz compute_cell
+
+        ld a,(dst)
+        call draw_next_row
+        ld hl,rows_left
+        dec (hl)
+        jr nz,compute_row
+        ret
+
+; A = above + middle + below at HL.
+column_sum:
         ld a,(hl)
         dec h
         add a,(hl)
         inc h
         inc h
         add a,(hl)
-        dec h                       ; A = column sum left of the cell
-        exx
-        ld d,a
-        add a,b
-        add a,c                     ; the 3 x 3 block, the cell included
-        ld b,c
-        ld c,d
-        exx
-        inc l
-        sub (hl)                    ; neighbours only
-        or (hl)
-        dec l
-        ld c,a
-        ld a,(bc)
-        ld (de),a
-        dec e
-        jr nz,compute_cell
-
-        ld hl,(screen_row)
-        ex de,hl
-        ld a,(dst_row)
-        ld h,a
-        call draw_row
-        ld hl,(screen_row)
-        ld de,64
-        add hl,de
-        ld (screen_row),hl
-        ld hl,src_row
-        inc (hl)
-        ld hl,dst_row
-        inc (hl)
-        ld hl,rows_left
-        dec (hl)
-        jr nz,compute_row
+        dec h
         ret
 
 ; ---------------------------------------------------------------------------
-; Draws grid row page H at screen address DE (a multiple of 64): columns
-; 0..63 into bytes 0..15, columns 64..127 into bytes 16..31, each cell two
+; Draws the grid row whose first column is at HL at screen address DE (a
+; multiple of 64): columns 0..63 into bytes 0..15, columns 64..127 into bytes 16..31, each cell two
 ; pixels wide, and the same again on the pixel row below.
 draw_row:
         push de
@@ -386,7 +384,6 @@ draw_row:
         add a,48
         ld l,a                      ; HL': right half, lower line
         exx
-        ld l,1
         ld b,EXPAND_LO/256
 draw_group:
         ld a,(hl)                   ; four bytes -> both 4-cell patterns
@@ -422,6 +419,8 @@ draw_group:
         jr nz,draw_group
         ret
 
-        if $ > GRID_A*256
-        .error program runs into the grid
+life_end:
+
+        if life_end > VARS
+        .error program runs into its variables
         endif
