@@ -209,7 +209,10 @@ class Cpu : public CpuState {
   [[noreturn]] void UnknownPrefix();
 
  private:
+  template <bool kHandOver>
   void ExecMainInline();
+  template <Prefix kClass>
+  void HandOver();
   bool StepInline();
   bool FinishStep();
   void StepPrefixed();

@@ -15,6 +15,7 @@
 // y = bits 5-3 (shift kind or bit number), z = bits 2-0 (B C D E H L (HL) A).
 // Flags come from the byte helpers; Flag5 and Flag3 are never touched.
 #include <array>
+#include <utility>
 
 #include "cpu/cpu.h"
 
@@ -46,61 +47,69 @@ constexpr std::array<uint8_t, 256> BuildCbTStates() {
 // T-states per operation byte; 0 marks the reported SLL forms.
 constexpr std::array<uint8_t, 256> kCbTStates = BuildCbTStates();
 
-// The register named by z (never called with 6, the memory operand).
-int32_t& RegisterOperand(CpuState& s, int32_t z) {
-  switch (z) {
-    case 0: return s.B;
-    case 1: return s.C;
-    case 2: return s.D;
-    case 3: return s.E;
-    case 4: return s.H;
-    case 5: return s.L;
-    default: return s.A;
+// The register named by z (6, the memory operand, is handled apart).
+template <int kZ>
+int32_t& RegisterOperand(CpuState& s) {
+  if constexpr (kZ == 0) return s.B;
+  if constexpr (kZ == 1) return s.C;
+  if constexpr (kZ == 2) return s.D;
+  if constexpr (kZ == 3) return s.E;
+  if constexpr (kZ == 4) return s.H;
+  if constexpr (kZ == 5) return s.L;
+  if constexpr (kZ == 7) return s.A;
+}
+
+// One operation byte, decoded at compile time: the 256 of them form the
+// dispatch table, so an instruction costs one indirect jump and its own work.
+template <int kOp>
+void CbOperation(Cpu& cpu) {
+  constexpr int32_t t = kCbTStates[kOp];
+  constexpr int x = kOp >> 6;
+  constexpr int y = (kOp >> 3) & 7;
+  constexpr int z = kOp & 7;
+  if constexpr (t == 0) {  // SLL
+    cpu.ReportMissing();
+  } else {
+    const int32_t hl = cpu.H * 256 + cpu.L;
+    int32_t v;
+    if constexpr (z == 6) {
+      v = cpu.ReadMem(hl);
+    } else {
+      v = RegisterOperand<z>(cpu);
+    }
+    if constexpr (x == 1) {  // BIT stores nothing
+      cpu.BitFlags(v, y);
+    } else {
+      int32_t result;
+      if constexpr (x == 0 && y == 0) result = cpu.RlcByte(v);
+      if constexpr (x == 0 && y == 1) result = cpu.RrcByte(v);
+      if constexpr (x == 0 && y == 2) result = cpu.RlByte(v);
+      if constexpr (x == 0 && y == 3) result = cpu.RrByte(v);
+      if constexpr (x == 0 && y == 4) result = cpu.SlaByte(v);
+      if constexpr (x == 0 && y == 5) result = cpu.SraByte(v);
+      if constexpr (x == 0 && y == 7) result = cpu.SrlByte(v);
+      if constexpr (x == 2) result = cpu.ResBit(v, y);
+      if constexpr (x == 3) result = cpu.SetBit(v, y);
+      if constexpr (z == 6) {
+        cpu.WriteMem(hl, result);
+      } else {
+        RegisterOperand<z>(cpu) = result;
+      }
+    }
+    cpu.Done(t, 1, 1);
+    cpu.PrefixClass = Prefix::None;
   }
 }
+
+template <size_t... kOps>
+constexpr std::array<void (*)(Cpu&), 256> BuildCbTable(std::index_sequence<kOps...>) {
+  return {&CbOperation<static_cast<int>(kOps)>...};
+}
+
+constexpr std::array<void (*)(Cpu&), 256> kCbTable = BuildCbTable(std::make_index_sequence<256>{});
 
 }  // namespace
 
-void Cpu::ExecCB() {
-  const int32_t t = kCbTStates[Opcode];
-  if (t == 0) {  // SLL
-    ReportMissing();
-    return;
-  }
-  const int32_t x = Opcode >> 6;
-  const int32_t y = (Opcode >> 3) & 7;
-  const int32_t z = Opcode & 7;
-  const int32_t hl = H * 256 + L;
-  const int32_t v = z == 6 ? ReadMem(hl) : RegisterOperand(*this, z);
-
-  int32_t result = 0;
-  switch (x) {
-    case 0:
-      switch (y) {
-        case 0: result = RlcByte(v); break;
-        case 1: result = RrcByte(v); break;
-        case 2: result = RlByte(v); break;
-        case 3: result = RrByte(v); break;
-        case 4: result = SlaByte(v); break;
-        case 5: result = SraByte(v); break;
-        default: result = SrlByte(v); break;  // 7; 6 was reported above
-      }
-      break;
-    case 1:  // BIT stores nothing
-      BitFlags(v, y);
-      Done(t, 1, 1);
-      PrefixClass = Prefix::None;
-      return;
-    case 2: result = ResBit(v, y); break;
-    default: result = SetBit(v, y); break;
-  }
-  if (z == 6) {
-    WriteMem(hl, result);
-  } else {
-    RegisterOperand(*this, z) = result;
-  }
-  Done(t, 1, 1);
-  PrefixClass = Prefix::None;
-}
+void Cpu::ExecCB() { kCbTable[Opcode](*this); }
 
 }  // namespace primo

@@ -41,8 +41,41 @@ void Cpu::ExchangeMain() {
   std::swap(L, AltL);
 }
 
+// The loop's pass for the byte after a prefix, done here so that a prefixed
+// instruction costs no extra round through the loop. A second prefix pass
+// of any other kind goes through StepPrefixed.
+template <Prefix kClass>
+[[gnu::always_inline]] inline void Cpu::HandOver() {
+  Opcode = static_cast<uint8_t>(ReadMem(PC));
+  InstrAddr = PC - 1;
+  if constexpr (kClass == Prefix::CB) ExecCB();
+  if constexpr (kClass == Prefix::ED) ExecED();
+  if constexpr (kClass == Prefix::DD) ExecDD();
+  if constexpr (kClass == Prefix::FD) ExecFD();
+  if (PrefixClass != Prefix::None) [[unlikely]] {
+    // The indexed bit forms are common enough to skip the general loop.
+    if constexpr (kClass == Prefix::DD) {
+      if (PrefixClass == Prefix::DDCB) {
+        Opcode = static_cast<uint8_t>(ReadMem(PC + 1));
+        InstrAddr = PC - 2;
+        ExecDDCB();
+      }
+    }
+    if constexpr (kClass == Prefix::FD) {
+      if (PrefixClass == Prefix::FDCB) {
+        Opcode = static_cast<uint8_t>(ReadMem(PC + 2));
+        InstrAddr = PC - 1;
+        ExecFDCB();
+      }
+    }
+    if (PrefixClass != Prefix::None) StepPrefixed();
+  }
+}
+
 // Inlined into the loop below: the unprefixed group is most of every
 // program, and the call it saves is a large part of a short instruction.
+// With kHandOver the prefix bytes also run the rest of their instruction.
+template <bool kHandOver>
 [[gnu::always_inline]] inline void Cpu::ExecMainInline() {
   switch (Opcode) {
     case 0x00: Done(4, 1, 1); break;  // NOP
@@ -390,7 +423,11 @@ void Cpu::ExchangeMain() {
         Done(6, 3, 1);
       }
       break;
-    case 0xCB: PC += 1; PrefixClass = Prefix::CB; break;  // prefix CB
+    case 0xCB:  // prefix CB
+      PC += 1;
+      PrefixClass = Prefix::CB;
+      if constexpr (kHandOver) HandOver<Prefix::CB>();
+      break;
     case 0xCC:  // CALL Z,nn
       if (FlagZ != 0) {
         CallTo(ReadMem(PC + 1) + 256 * ReadMem(PC + 2));
@@ -463,7 +500,11 @@ void Cpu::ExchangeMain() {
         Done(10, 3, 1);
       }
       break;
-    case 0xDD: PC += 1; PrefixClass = Prefix::DD; break;  // prefix DD
+    case 0xDD:  // prefix DD
+      PC += 1;
+      PrefixClass = Prefix::DD;
+      if constexpr (kHandOver) HandOver<Prefix::DD>();
+      break;
     case 0xDE: SbcA(ReadMem(PC + 1)); Done(4, 2, 1); break;  // SBC A,n
     case 0xDF: Restart(0x18); Done(11, 0, 2); break;  // RST 18h
     case 0xE0:  // RET PO
@@ -537,7 +578,11 @@ void Cpu::ExchangeMain() {
         Done(10, 3, 1);
       }
       break;
-    case 0xED: PC += 1; PrefixClass = Prefix::ED; break;  // prefix ED
+    case 0xED:  // prefix ED
+      PC += 1;
+      PrefixClass = Prefix::ED;
+      if constexpr (kHandOver) HandOver<Prefix::ED>();
+      break;
     case 0xEE: XorA(ReadMem(PC + 1)); Done(2, 2, 1); break;  // XOR n
     case 0xEF: Restart(0x28); Done(11, 0, 2); break;  // RST 28h
     case 0xF0:  // RET P
@@ -604,13 +649,17 @@ void Cpu::ExchangeMain() {
         Done(10, 3, 1);
       }
       break;
-    case 0xFD: PC += 1; PrefixClass = Prefix::FD; break;  // prefix FD
+    case 0xFD:  // prefix FD
+      PC += 1;
+      PrefixClass = Prefix::FD;
+      if constexpr (kHandOver) HandOver<Prefix::FD>();
+      break;
     case 0xFE: CpA(ReadMem(PC + 1)); Done(7, 2, 1); break;  // CP n
     case 0xFF: Restart(0x38); Done(11, 0, 1); break;  // RST 38h
   }
 }
 
-void Cpu::ExecMain() { ExecMainInline(); }
+void Cpu::ExecMain() { ExecMainInline<false>(); }
 
 // The loop lives beside the unprefixed group so that the common case runs
 // without a call; prefixed passes go to StepPrefixed. InstrAddr is taken from
@@ -637,8 +686,7 @@ void Cpu::ExecMain() { ExecMainInline(); }
 [[gnu::always_inline]] inline bool Cpu::StepInline() {
   Opcode = static_cast<uint8_t>(ReadMem(PC));
   InstrAddr = PC;
-  ExecMainInline();
-  if (PrefixClass != Prefix::None) [[unlikely]] StepPrefixed();
+  ExecMainInline<true>();
   return FinishStep();
 }
 
