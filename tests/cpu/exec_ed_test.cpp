@@ -106,6 +106,10 @@ struct ByteAt {
   int32_t value;
 };
 
+// GCC 12 warns about members a designated initializer leaves out even when
+// they have defaults; the tables below rely on those defaults.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 struct EdCase {
   const char* name = "";
   std::vector<int32_t> bytes{};  // placed at kOrigin
