@@ -1,0 +1,211 @@
+#include "platform/qt/machine_window.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTimer>
+
+#include "machine/primo64a.h"
+#include "platform/qt/keymap.h"
+#include "platform/qt/qt_host.h"
+#include "platform/qt/widgets.h"
+
+namespace primo {
+
+namespace {
+constexpr int kClientWidth = 561;
+constexpr int kClientHeight = 433;
+constexpr int kPictureLeft = 24;
+constexpr int kPictureTop = 24;
+constexpr int kTimer1Ms = 1000;
+constexpr int kTimer2Ms = 40;
+// Left edges of the four render options.
+constexpr int kOptionLeft[] = {248, 304, 368, 424};
+
+QColor FromRgb(uint32_t rgb) { return QColor::fromRgb((rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255); }
+}  // namespace
+
+MachineWindow::MachineWindow(Primo64a& machine, QtHost& host, QWidget* parent)
+    : QMainWindow(parent), machine_(machine), host_(host) {
+  setObjectName("Primo64a");
+  const QString platform = QGuiApplication::platformName();
+  x11ScanCodes_ = platform == QLatin1String("xcb") || platform == QLatin1String("wayland");
+
+  client_ = new QWidget(this);
+  client_->setObjectName("client");
+  client_->setFixedSize(kClientWidth, kClientHeight);
+  client_->setAutoFillBackground(true);
+  setCentralWidget(client_);
+
+  picture_ = new PictureView(kPictureWidth, kPictureHeight, client_);
+  picture_->setObjectName("Picture1");
+  picture_->move(kPictureLeft, kPictureTop);
+  picture_->SetKeyHandler([this](QKeyEvent* event, bool press) { Key(event, press); });
+
+  for (size_t i = 0; i < kOptionButtons.size(); ++i) {
+    const OptionButton& option = kOptionButtons[i];
+    auto* radio = new QRadioButton(ToQString(std::string(option.caption)), client_);
+    radio->setObjectName(ToQString(std::string(option.name)));
+    radio->setFocusPolicy(Qt::ClickFocus);
+    radio->adjustSize();
+    radio->move(kOptionLeft[i], 0);
+    const RenderMode mode = option.mode;
+    mirror_.Check(
+        radio, [this, mode] { return machine_.renderMode == mode; },
+        [this, mode](bool) { host_.Handle([this, mode] { machine_.renderMode = mode; }); });
+  }
+  // Later options start where the earlier ones end when the font is wide.
+  for (size_t i = 1; i < kOptionButtons.size(); ++i) {
+    auto* prev = client_->findChild<QRadioButton*>(ToQString(std::string(kOptionButtons[i - 1].name)));
+    auto* radio = client_->findChild<QRadioButton*>(ToQString(std::string(kOptionButtons[i].name)));
+    radio->move(std::max(radio->x(), prev->geometry().right() + 2), 0);
+  }
+
+  // Snapshot chooser, over the top-left part of the picture when shown.
+  auto* frame1 = new ClickFrame(ToQString(std::string(Primo64a::Frame1Caption)), client_);
+  frame1->setObjectName("Frame1");
+  frame1->setGeometry(0, 0, 281, 289);
+  frame1->setAutoFillBackground(true);
+  frame1->SetClickHandler([this] { host_.Handle([this] { machine_.Frame1_Click(); }); });
+  auto* file1 = new QListWidget(frame1);
+  file1->setObjectName("File1");
+  file1->setGeometry(16, 24, 241, 240);
+  mirror_.List(file1, machine_.File1);
+  connect(file1, &QListWidget::itemClicked, this, [this, file1](QListWidgetItem* item) {
+    const int row = file1->row(item);
+    if (row < 0 || static_cast<size_t>(row) >= machine_.File1.size()) return;
+    const std::string name = machine_.File1[static_cast<size_t>(row)];
+    host_.Handle([this, name] { machine_.File1_Click(name); });
+  });
+  mirror_.Visible(frame1, [this] { return machine_.Frame1Visible; });
+
+  // Display-base panel; nothing shows it, but it is part of the window.
+  auto* frame2 = new QGroupBox(client_);
+  frame2->setObjectName("Frame2");
+  frame2->setGeometry(8, 360, 305, 65);
+  frame2->setAutoFillBackground(true);
+  auto* text1 = new QLineEdit(frame2);
+  text1->setObjectName("Text1");
+  text1->setGeometry(8, 8, 64, 22);
+  mirror_.Edit(text1, machine_.Text1);
+  auto* hscroll1 = new QScrollBar(Qt::Horizontal, frame2);
+  hscroll1->setObjectName("HScroll1");
+  hscroll1->setGeometry(8, 36, 180, 18);
+  hscroll1->setRange(Primo64a::HScroll1Min, Primo64a::HScroll1Max);
+  // Only dragging the thumb has a handler; arrows and track just move it.
+  connect(hscroll1, &QScrollBar::valueChanged, this, [this](int value) { machine_.HScroll1 = value; });
+  connect(hscroll1, &QScrollBar::sliderMoved, this,
+          [this](int value) { host_.Handle([this, value] { machine_.HScroll1_Scroll(value); }); });
+  mirror_.Custom([this, hscroll1] {
+    if (hscroll1->value() == machine_.HScroll1) return;
+    const QSignalBlocker blocker(hscroll1);
+    hscroll1->setValue(machine_.HScroll1);
+  });
+  auto* command1 = new QPushButton(ToQString(std::string(Primo64a::Command1Caption)), frame2);
+  command1->setObjectName("Command1");
+  command1->setGeometry(80, 6, 48, 26);
+  connect(command1, &QPushButton::clicked, this, [this] { host_.Handle([this] { machine_.Command1_Click(); }); });
+  auto* command2 = new QPushButton(ToQString(std::string(Primo64a::Command2Caption)), frame2);
+  command2->setObjectName("Command2");
+  command2->setGeometry(132, 6, 40, 26);
+  connect(command2, &QPushButton::clicked, this, [this] { host_.Handle([this] { machine_.Command2_Click(); }); });
+  auto* text2 = new QLineEdit(frame2);
+  text2->setObjectName("Text2");
+  text2->setGeometry(196, 8, 40, 22);
+  mirror_.Edit(text2, machine_.Text2);
+  auto* text3 = new QLineEdit(frame2);
+  text3->setObjectName("Text3");
+  text3->setGeometry(240, 8, 56, 22);
+  QPalette green = text3->palette();
+  green.setColor(QPalette::Base, QColor(0, 255, 0));
+  text3->setPalette(green);
+  mirror_.Edit(text3, machine_.Text3);
+  auto* label1 = new QLabel(ToQString(std::string(Primo64a::Label1Caption)), frame2);
+  label1->setObjectName("Label1");
+  label1->setGeometry(196, 36, 60, 18);
+  mirror_.Visible(frame2, [this] { return machine_.Frame2Visible; });
+
+  BuildMenus();
+
+  mirror_.Custom([this] {
+    const QString caption = ToQString(machine_.Caption);
+    if (windowTitle() != caption) setWindowTitle(caption);
+  });
+  mirror_.Custom([this] {
+    const QColor colour = FromRgb(machine_.BackColor);
+    if (client_->palette().color(QPalette::Window) == colour) return;
+    QPalette palette = client_->palette();
+    palette.setColor(QPalette::Window, colour);
+    client_->setPalette(palette);
+  });
+  mirror_.Custom([this] { picture_->SetPicture(machine_.Picture1, machine_.PictureVersion); });
+
+  timer1_ = new QTimer(this);
+  timer1_->setObjectName("Timer1");
+  connect(timer1_, &QTimer::timeout, this, [this] {
+    if (!host_.InModal()) host_.Handle([this] { machine_.Timer1_Timer(); });
+  });
+  timer1_->start(kTimer1Ms);
+  timer2_ = new QTimer(this);
+  timer2_->setObjectName("Timer2");
+  timer2_->setTimerType(Qt::PreciseTimer);
+  connect(timer2_, &QTimer::timeout, this, [this] {
+    if (!host_.InModal()) host_.Handle([this] { machine_.Timer2_Timer(); });
+  });
+  timer2_->start(kTimer2Ms);
+
+  // The screen takes the keyboard first (tab index 0).
+  picture_->setFocus();
+  setFocusProxy(picture_);
+}
+
+MachineWindow::~MachineWindow() = default;
+
+void MachineWindow::BuildMenus() {
+  for (const Menu& menu : kMenus) {
+    QMenu* qmenu = menuBar()->addMenu(ToQString(std::string(menu.caption)));
+    qmenu->setObjectName(ToQString(std::string(menu.name)));
+    for (const MenuItem& item : menu.items) {
+      QAction* action = qmenu->addAction(ToQString(std::string(item.caption)));
+      action->setObjectName(ToQString(std::string(item.name)));
+      const MenuCommand command = item.command;
+      connect(action, &QAction::triggered, this,
+              [this, command] { host_.Handle([this, command] { machine_.MenuClick(command); }); });
+      if (!item.checkable) continue;
+      action->setCheckable(true);
+      mirror_.Custom([this, action, command] {
+        const bool checked = machine_.IsChecked(command);
+        if (action->isChecked() != checked) action->setChecked(checked);
+      });
+    }
+  }
+}
+
+void MachineWindow::Key(QKeyEvent* event, bool press) {
+  const int keyCode =
+      VirtualKeyFromQt(event->key(), event->modifiers(), x11ScanCodes_ ? event->nativeScanCode() : 0);
+  const int shift = ShiftMaskFromQt(event->key(), event->modifiers(), press);
+  host_.Handle([this, keyCode, shift, press] {
+    if (press) {
+      machine_.Picture1_KeyDown(keyCode, shift);
+    } else {
+      machine_.Picture1_KeyUp(keyCode, shift);
+    }
+  });
+}
+
+void MachineWindow::Sync() { mirror_.Sync(); }
+
+void MachineWindow::closeEvent(QCloseEvent* event) {
+  event->accept();
+  host_.Handle([this] { machine_.Form_Unload(); });
+}
+
+}  // namespace primo

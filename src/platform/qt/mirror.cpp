@@ -1,0 +1,89 @@
+#include "platform/qt/mirror.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+
+#include "platform/qt/widgets.h"
+
+namespace primo {
+
+struct Mirror::Binding {
+  std::function<void()> sync;
+};
+
+Mirror::Mirror() = default;
+Mirror::~Mirror() = default;
+
+void Mirror::Edit(QLineEdit* widget, std::string& member) {
+  widget->setText(ToQString(member));
+  widget->setCursorPosition(0);
+  auto shown = std::make_shared<std::string>(member);
+  // textEdited comes from the user only, never from setText.
+  QObject::connect(widget, &QLineEdit::textEdited, widget, [&member, shown](const QString& text) {
+    member = text.toStdString();
+    *shown = member;
+  });
+  Custom([widget, &member, shown] {
+    if (member == *shown) return;
+    *shown = member;
+    widget->setText(ToQString(member));
+    widget->setCursorPosition(0);  // show the start of a long text
+  });
+}
+
+void Mirror::Label(QLabel* widget, const std::string& member) {
+  widget->setText(ToQString(member));
+  auto shown = std::make_shared<std::string>(member);
+  Custom([widget, &member, shown] {
+    if (member == *shown) return;
+    *shown = member;
+    widget->setText(ToQString(member));
+  });
+}
+
+void Mirror::Lines(LinesView* widget, const std::vector<std::string>& member) {
+  widget->SetLines(member);
+  Custom([widget, &member] {
+    if (member != widget->lines()) widget->SetLines(member);
+  });
+}
+
+void Mirror::List(QListWidget* widget, const std::vector<std::string>& member) {
+  auto shown = std::make_shared<std::vector<std::string>>();
+  auto sync = [widget, &member, shown] {
+    if (member == *shown) return;
+    *shown = member;
+    widget->clear();
+    for (const std::string& item : member) widget->addItem(ToQString(item));
+  };
+  sync();
+  Custom(sync);
+}
+
+void Mirror::Visible(QWidget* widget, std::function<bool()> visible) {
+  Custom([widget, visible = std::move(visible)] {
+    const bool v = visible();
+    if (widget->isHidden() == v) widget->setVisible(v);
+  });
+}
+
+void Mirror::Check(QAbstractButton* widget, std::function<bool()> checked, std::function<void(bool)> clicked) {
+  if (clicked) QObject::connect(widget, &QAbstractButton::clicked, widget, std::move(clicked));
+  Custom([widget, checked = std::move(checked)] {
+    const bool c = checked();
+    if (widget->isChecked() != c) widget->setChecked(c);
+  });
+}
+
+void Mirror::Custom(std::function<void()> sync) {
+  sync();
+  bindings_.push_back(std::make_unique<Binding>(Binding{std::move(sync)}));
+}
+
+void Mirror::Sync() {
+  for (const auto& b : bindings_) b->sync();
+}
+
+}  // namespace primo

@@ -1,0 +1,159 @@
+#include "platform/qt/qt_host.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMessageBox>
+#include <QThread>
+#include <RtMidi.h>
+#include <algorithm>
+#include <exception>
+
+#include "platform/qt/machine_window.h"
+#include "platform/qt/mirror.h"
+#include "platform/qt/monitor_window.h"
+#include "platform/qt/tone_player.h"
+
+namespace primo {
+
+namespace {
+
+constexpr int kMaxWaitMs = 10000;
+
+// MIDI failures are not the user's concern: the machine plays on silently.
+void IgnoreMidiError(RtMidiError::Type, const std::string&, void*) {}
+
+}  // namespace
+
+QtHost::QtHost() : tone_(std::make_unique<TonePlayer>()) {}
+
+QtHost::~QtHost() = default;
+
+void QtHost::Attach(MonitorWindow* monitor, MachineWindow* machine) {
+  monitor_ = monitor;
+  machine_ = machine;
+}
+
+void QtHost::MessageBox(std::string_view text, std::string_view title) {
+  // Once the program is ending nobody would see the box.
+  if (quit_) return;
+  QString body = ToQString(std::string(text));
+  body.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  const QString caption = title.empty() ? QCoreApplication::applicationName() : ToQString(std::string(title));
+  QWidget* parent = monitor_ && monitor_->isVisible() ? static_cast<QWidget*>(monitor_) : nullptr;
+  QMessageBox box(QMessageBox::NoIcon, caption, body, QMessageBox::Ok, parent);
+  box.setTextFormat(Qt::PlainText);
+  // Input to both windows waits until the box is closed.
+  box.setWindowModality(Qt::ApplicationModal);
+  const QPointer<QMessageBox> outer = box_;
+  box_ = &box;
+  ++modalDepth_;
+  SyncWindows();
+  box.exec();
+  --modalDepth_;
+  box_ = outer;
+}
+
+QMessageBox* QtHost::OpenMessageBox() const { return box_; }
+
+void QtHost::Beep() { QApplication::beep(); }
+
+void QtHost::SetClipboardText(std::string_view text) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  clipboard->clear();
+  clipboard->setText(ToQString(std::string(text)));
+}
+
+void QtHost::DoEvents() {
+  SyncWindows();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void QtHost::Sleep(int milliseconds) { QThread::msleep(static_cast<unsigned long>(std::clamp(milliseconds, 0, kMaxWaitMs))); }
+
+void QtHost::Tone(int frequencyHz, int milliseconds) {
+  tone_->Play(frequencyHz, milliseconds);
+  // Like the kernel's Beep: the caller goes on when the tone has ended.
+  Sleep(milliseconds);
+}
+
+bool QtHost::MidiOpen(int device) {
+  midi_.reset();
+  if (device < 0) return false;
+  try {
+    std::vector<RtMidi::Api> apis;
+    RtMidi::getCompiledApi(apis);
+    // ALSA numbers the ports the same way every time; prefer it when built in.
+    const bool alsa = std::find(apis.begin(), apis.end(), RtMidi::LINUX_ALSA) != apis.end();
+    auto out = std::make_unique<RtMidiOut>(alsa ? RtMidi::LINUX_ALSA : RtMidi::UNSPECIFIED, "primo64a");
+    out->setErrorCallback(&IgnoreMidiError, nullptr);
+    if (static_cast<unsigned>(device) >= out->getPortCount()) return false;
+    out->openPort(static_cast<unsigned>(device), "primo64a");
+    if (!out->isPortOpen()) return false;
+    midi_ = std::move(out);
+    return true;
+  } catch (const RtMidiError&) {
+    return false;
+  }
+}
+
+void QtHost::MidiShortMsg(uint32_t message) {
+  if (!midi_) return;
+  const auto status = static_cast<unsigned char>(message & 0xFF);
+  if (status < 0x80 || status >= 0xF0) return;  // not a channel message
+  std::vector<unsigned char> bytes = {status, static_cast<unsigned char>((message >> 8) & 0x7F)};
+  // Program change and channel pressure have one data byte, the rest two.
+  if (status < 0xC0 || status >= 0xE0) bytes.push_back(static_cast<unsigned char>((message >> 16) & 0x7F));
+  try {
+    midi_->sendMessage(&bytes);
+  } catch (const RtMidiError&) {
+  }
+}
+
+std::vector<std::string> QtHost::ListFiles(std::string_view pattern) { return ListCurrentDirectory(pattern); }
+
+void QtHost::Repaint(Window window) {
+  if (window == Window::Monitor && monitor_) monitor_->Sync();
+  if (window == Window::Machine && machine_) machine_->Sync();
+}
+
+void QtHost::Show(Window window) {
+  if (quit_) return;
+  if (window == Window::Monitor && monitor_) {
+    monitor_->show();
+  } else if (window == Window::Machine && machine_) {
+    if (!machinePlaced_ && monitor_) {
+      // First time: beside the monitor rather than on top of it.
+      machinePlaced_ = true;
+      machine_->move(monitor_->frameGeometry().topRight() + QPoint(8, 0));
+    }
+    machine_->show();
+  }
+  Repaint(window);
+}
+
+void QtHost::Quit() {
+  quit_ = true;
+  // Closing a window comes back here through its unload handler.
+  if (closing_) return;
+  closing_ = true;
+  if (box_) box_->done(QMessageBox::Ok);
+  if (monitor_) monitor_->close();
+  if (machine_) machine_->close();
+  QCoreApplication::quit();
+}
+
+void QtHost::Handle(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const std::exception& e) {
+    MessageBox(std::string("Internal error: ") + e.what(), "");
+  }
+  SyncWindows();
+}
+
+void QtHost::SyncWindows() {
+  if (monitor_) monitor_->Sync();
+  if (machine_) machine_->Sync();
+}
+
+}  // namespace primo
