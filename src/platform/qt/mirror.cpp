@@ -29,7 +29,8 @@ void Mirror::Edit(QLineEdit* widget, std::string& member) {
     if (member == *shown) return;
     *shown = member;
     widget->setText(ToQString(member));
-    widget->setCursorPosition(0);  // show the start of a long text
+    // Show the start of a long text, but leave a box being typed in alone.
+    if (!widget->hasFocus()) widget->setCursorPosition(0);
   });
 }
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QThread>
 #include <RtMidi.h>
@@ -84,6 +85,9 @@ bool QtHost::MidiOpen(int device) {
     RtMidi::getCompiledApi(apis);
     // ALSA numbers the ports the same way every time; prefer it when built in.
     const bool alsa = std::find(apis.begin(), apis.end(), RtMidi::LINUX_ALSA) != apis.end();
+    // No sequencer device (servers, CI): no MIDI, and no complaints from the
+    // libraries on stderr either.
+    if (alsa && !QFileInfo::exists(QStringLiteral("/dev/snd/seq"))) return false;
     auto out = std::make_unique<RtMidiOut>(alsa ? RtMidi::LINUX_ALSA : RtMidi::UNSPECIFIED, "primo64a");
     out->setErrorCallback(&IgnoreMidiError, nullptr);
     if (static_cast<unsigned>(device) >= out->getPortCount()) return false;

@@ -1,0 +1,613 @@
+// The two real windows on the offscreen platform, clicked through: start-up
+// texts, the run loop under "STEP", reports, register entry, memory views,
+// keys, the picture, menus and closing. Each case runs a fresh program in a
+// temporary directory with a ROM image made here.
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QFontInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "machine/emulator.h"
+#include "monitor/hex.h"
+#include "platform/qt/machine_window.h"
+#include "platform/qt/monitor_window.h"
+#include "platform/qt/qt_host.h"
+#include "platform/qt/widgets.h"
+
+using namespace primo;
+
+namespace {
+
+// 0000 LD A,0FFh / LD (0E800h),A   first screen byte fully set
+// 0005 IN A,(14) / LD (08000h),A   the "A" key's matrix position, copied out
+// 000A JR 0005h
+const QByteArray kKeyEchoRom = QByteArray::fromHex("3EFF3200E8DB0E32008018F9");
+// 0000 an ED opcode this core does not implement, then JR $.
+const QByteArray kMissingOpRom = QByteArray::fromHex("ED0018FE");
+constexpr int kEchoAddress = 0x8000;
+
+QByteArray CountingRom(int size) {
+  QByteArray rom(size, '\0');
+  for (int i = 0; i < size; ++i) rom[i] = static_cast<char>(i);
+  return rom;
+}
+
+// One run of the program: host, emulator and both windows, started in a
+// temporary working directory holding "primo64a.rom" and any extra files.
+class Session {
+ public:
+  explicit Session(const QByteArray& rom, const std::vector<std::pair<QString, QByteArray>>& files = {}) {
+    previousDir_ = QDir::currentPath();
+    QDir::setCurrent(dir_.path());
+    WriteFile("primo64a.rom", rom);
+    for (const auto& [name, bytes] : files) WriteFile(name, bytes);
+    host_ = std::make_unique<QtHost>();
+    emulator_ = std::make_unique<Emulator>(*host_);
+    monitor_ = std::make_unique<MonitorWindow>(emulator_->monitor(), *host_);
+    machine_ = std::make_unique<MachineWindow>(emulator_->machine(), *host_);
+    host_->Attach(monitor_.get(), machine_.get());
+    emulator_->Start();
+  }
+  ~Session() {
+    host_->Quit();
+    machine_.reset();
+    monitor_.reset();
+    emulator_.reset();
+    host_.reset();
+    QDir::setCurrent(previousDir_);
+  }
+
+  static void WriteFile(const QString& name, const QByteArray& bytes) {
+    QFile file(name);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+  }
+
+  QtHost& host() { return *host_; }
+  Emulator& emulator() { return *emulator_; }
+  Cpu& cpu() { return emulator_->cpu(); }
+  MonitorWindow& monitor() { return *monitor_; }
+  MachineWindow& machine() { return *machine_; }
+
+  template <class T>
+  T* Monitor(const char* name) {
+    T* w = monitor_->findChild<T*>(name);
+    if (!w) qWarning("no %s in the monitor window", name);
+    return w;
+  }
+  template <class T>
+  T* Machine(const char* name) {
+    T* w = machine_->findChild<T*>(name);
+    if (!w) qWarning("no %s in the machine window", name);
+    return w;
+  }
+  QString Box(const char* name) { return Monitor<QLineEdit>(name)->text(); }
+  QString Label(const char* name) { return Monitor<QLabel>(name)->text(); }
+  QAction* MachineAction(const char* name) { return Machine<QAction>(name); }
+
+  // Types into a monitor box as a user would: clear, type, optionally Enter.
+  void Type(const char* name, const QString& text, bool enter) {
+    QLineEdit* box = Monitor<QLineEdit>(name);
+    monitor_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(monitor_.get()));
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Backspace);
+    if (!text.isEmpty()) QTest::keyClicks(box, text);
+    if (enter) QTest::keyClick(box, Qt::Key_Return);
+  }
+
+  // Presses "STEP" and calls the steps in turn every few milliseconds while
+  // the loop runs (a step returns true when it is done); after the last one
+  // `closeWith` is closed, which must end the loop. Returns false when the
+  // steps did not finish within `limitMs` (the window is closed anyway).
+  bool Run(const std::vector<std::function<bool()>>& steps, QWidget* closeWith, int limitMs = 5000) {
+    size_t next = 0;
+    bool finished = false;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      while (next < steps.size() && steps[next]()) ++next;
+      finished = next == steps.size();
+      if (finished || clock.elapsed() > limitMs) {
+        poll.stop();
+        closeWith->close();
+      }
+    });
+    poll.start(5);
+    monitor_->stepAction()->trigger();
+    // The loop starts from the event queue and runs inside this wait.
+    const bool ended = QTest::qWaitFor([&] { return host_->QuitRequested() && !emulator_->monitor().Running(); },
+                                       limitMs + 5000);
+    return ended && finished;
+  }
+
+ private:
+  QTemporaryDir dir_;
+  QString previousDir_;
+  std::unique_ptr<QtHost> host_;
+  std::unique_ptr<Emulator> emulator_;
+  std::unique_ptr<MonitorWindow> monitor_;
+  std::unique_ptr<MachineWindow> machine_;
+};
+
+// Panels "Hide Panels" hides, by object name.
+const char* const kHiddenPanels[] = {
+    "MainRegisters", "AlternRegisters", "Registers16", "SpecialRegisters", "InterruptControll",
+    "MainF",         "AlternF",         "Hexmon",      "Peek",             "Port",
+    "TraceLog",      "Speed",           "SpeedOuter",  "List2Panel",
+};
+
+QStringList ActionTexts(const QList<QAction*>& actions) {
+  QStringList texts;
+  for (const QAction* a : actions) texts << a->text();
+  return texts;
+}
+
+}  // namespace
+
+class WindowsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void startUpShowsInitialState();
+  void startUpMachineWindow();
+  void stepRunsFramesDrawsAndReadsKeys();
+  void missingOpcodeBoxHoldsTheLoop();
+  void registerEntryAndReset();
+  void registerEntryTooLargeIsRefused();
+  void nmiShowsAfterRefresh();
+  void hidePanelsAndBack();
+  void hexMonitorScrollAndPeek();
+  void keysOnThePicture();
+  void machineMenusAndRenderOptions();
+  void snapshotSaveChooseAndLoad();
+  void programListAndMemoryDump();
+  void closingIdleEndsTheProgram();
+  void hostServices();
+};
+
+void WindowsTest::startUpShowsInitialState() {
+  Session s(kKeyEchoRom);
+  QCOMPARE(s.monitor().windowTitle(), QString("Z80 Core"));
+  QVERIFY(s.monitor().isVisible());
+  QVERIFY(s.machine().isVisible());
+  QCOMPARE(s.Box("Text4"), QString("primo64a.rom"));
+  // Power-on registers after start-up.
+  for (const char* name : {"textA", "textB", "textL", "Texta2", "TextL2"}) QCOMPARE(s.Box(name), QString("255"));
+  for (const char* name : {"textah", "textbh", "textlh", "texta2h", "textl2h"}) QCOMPARE(s.Box(name), QString("FF"));
+  QCOMPARE(s.Box("TextPC"), QString("0"));
+  QCOMPARE(s.Box("textPCh"), QString("0000"));
+  QCOMPARE(s.Box("textSP"), QString("65535"));
+  QCOMPARE(s.Box("textiyh"), QString("FFFF"));
+  QCOMPARE(s.Box("TFlag7"), QString("1"));
+  QCOMPARE(s.Label("TFlag15"), QString("S"));
+  QCOMPARE(s.Label("TFlag24"), QString("C'"));
+  QCOMPARE(s.Box("textPchs"), QString("C3D8"));
+  QCOMPARE(s.Box("Textmnemonik"), QString("NOP"));
+  QCOMPARE(s.Box("Text7"), QString::number(static_cast<uint8_t>(kKeyEchoRom[0])));
+  QCOMPARE(s.Label("Label1"), QString("Cpu :                    X"));
+  QCOMPARE(s.Label("Label2"), QString("0"));
+  QCOMPARE(s.Label("Text5"), QString("Last Instruction"));
+  QCOMPARE(s.Box("Text30"), QString("0"));
+  QCOMPARE(s.Box("Text17"), QString("0"));
+  QVERIFY(s.Monitor<QCheckBox>("Check3")->isChecked());
+  QVERIFY(s.Monitor<QRadioButton>("Option3")->isChecked());
+  QCOMPARE(s.Monitor<QRadioButton>("Option4")->text(), QString("Step by Step"));
+  QCOMPARE(s.Monitor<QPushButton>("Command3")->text(), QString("Reset"));
+  QCOMPARE(s.Monitor<QPushButton>("Command6")->text(), QString("NMI"));
+  QCOMPARE(s.Monitor<QPushButton>("Command5")->text(), QString("INT"));
+  QCOMPARE(s.Monitor<QCheckBox>("Check2")->text(), QString("Hide Panels"));
+
+  LinesView* header = s.Monitor<LinesView>("Picture11");
+  QCOMPARE(header->lines(), std::vector<std::string>{std::string(kHexMonHeader)});
+  QVERIFY(QFontInfo(header->font()).fixedPitch());
+  QVERIFY(QFontInfo(s.Monitor<LinesView>("Picture2")->font()).fixedPitch());
+  QVERIFY(QFontInfo(s.Monitor<QLineEdit>("textLOG")->font()).fixedPitch());
+
+  QStringList captions;
+  for (const QGroupBox* g : s.monitor().findChildren<QGroupBox*>())
+    if (!g->title().isEmpty()) captions << g->title();
+  captions.sort();
+  QStringList expected = {"Main Registers",  "Altern Registers", "16 bit Registers", "Special Registers",
+                          "Interrupt Controll", "Main F Register", "Altern F Register", "Hexmon",
+                          "peek",            "Port",             "Speed"};
+  expected.sort();
+  QCOMPARE(captions, expected);
+
+  QCOMPARE(ActionTexts(s.monitor().menuBar()->actions()),
+           QStringList({"File", "Simulation", "Rate", "Tools", "Options", "Help", "STEP"}));
+  QCOMPARE(ActionTexts(s.Monitor<QMenu>("cFile")->actions()),
+           QStringList({"Memory Dump", "Load Program", "Save Memory"}));
+}
+
+void WindowsTest::startUpMachineWindow() {
+  Session s(kKeyEchoRom);
+  QCOMPARE(s.machine().windowTitle(), QString("Primo A64"));
+  QCOMPARE(s.machine().client()->size(), QSize(561, 433));
+  PictureView* picture = s.machine().picture();
+  QCOMPARE(picture->geometry(), QRect(24, 24, 512, 384));
+  QCOMPARE(picture->focusPolicy(), Qt::StrongFocus);
+  QCOMPARE(s.machine().focusWidget(), static_cast<QWidget*>(picture));
+  QCOMPARE(s.machine().client()->palette().color(QPalette::Window), QColor(128, 128, 255));
+
+  QCOMPARE(ActionTexts(s.machine().menuBar()->actions()), QStringList({"File", "HW", "FPS", "HW", "?"}));
+  QCOMPARE(ActionTexts(s.Machine<QMenu>("xfile")->actions()), QStringList({"Load PSS", "Save PSS"}));
+  QCOMPARE(ActionTexts(s.Machine<QMenu>("xhw")->actions()), QStringList({"Restart", "Pause", "Sound"}));
+  QCOMPARE(ActionTexts(s.Machine<QMenu>("xfps")->actions()), QStringList({"25", "50"}));
+  QCOMPARE(ActionTexts(s.Machine<QMenu>("cHW")->actions()), QStringList({"50Hz"}));
+  QCOMPARE(ActionTexts(s.Machine<QMenu>("xhelp")->actions()), QStringList({"About"}));
+  QVERIFY(s.MachineAction("xsound")->isChecked());
+  QVERIFY(s.MachineAction("set50")->isChecked());
+  QVERIFY(!s.MachineAction("set25")->isChecked());
+  QVERIFY(!s.MachineAction("c50Hz")->isChecked());
+  QVERIFY(!s.MachineAction("xpssload")->isCheckable());
+
+  const QStringList options = {"Disable", "VbPset", "Picbits", "DiBits"};
+  for (int i = 0; i < 4; ++i) {
+    auto* radio = s.Machine<QRadioButton>(qPrintable(QStringLiteral("Option%1").arg(i + 1)));
+    QCOMPARE(radio->text(), options[i]);
+    QCOMPARE(radio->isChecked(), i == 2);
+  }
+  QVERIFY(s.Machine<QGroupBox>("Frame1")->isHidden());
+  QCOMPARE(s.Machine<QGroupBox>("Frame1")->title(), QString("Open"));
+  QVERIFY(s.Machine<QGroupBox>("Frame2")->isHidden());
+  QCOMPARE(s.Machine<QPushButton>("Command1")->text(), QString("alap"));
+  QCOMPARE(s.Machine<QLineEdit>("Text1")->text(), QString("59392"));
+}
+
+void WindowsTest::stepRunsFramesDrawsAndReadsKeys() {
+  Session s(kKeyEchoRom);
+  PictureView* picture = s.machine().picture();
+  const QRgb green = qRgb(0, 255, 0);
+  const QRgb black = qRgb(0, 0, 0);
+  QRgb topLeft = 0;
+  QRgb below = 0;
+  QString caption;
+  QString speed;
+  int echoWhileHeld = -1;
+  const auto echo = [&] { return s.cpu().Mem[kEchoAddress] & 1; };
+
+  const bool ok = s.Run(
+      {
+          // A frame drawn: the first screen byte is a green bar at the top left.
+          [&] {
+            const QImage shown = picture->grab().toImage();
+            topLeft = shown.pixel(0, 0);
+            below = shown.pixel(0, 200);
+            return topLeft == green;
+          },
+          // Both one-second timers have fired while running.
+          [&] {
+            caption = s.machine().windowTitle();
+            speed = s.Label("Label2");
+            return speed != "0" && caption.startsWith("Primo A64  Fps: ") && caption.mid(16).toInt() > 0;
+          },
+          [&] {
+            QTest::keyPress(picture, Qt::Key_A);
+            return true;
+          },
+          [&] {
+            echoWhileHeld = echo();
+            return echoWhileHeld == 1;
+          },
+          [&] {
+            QTest::keyRelease(picture, Qt::Key_A);
+            return true;
+          },
+          [&] { return echo() == 0; },
+      },
+      &s.machine());
+  QVERIFY2(ok, qPrintable(QStringLiteral("caption \"%1\", speed \"%2\", echo %3").arg(caption, speed).arg(echoWhileHeld)));
+  QCOMPARE(topLeft, green);
+  QCOMPARE(below, black);
+  QVERIFY(speed.toDouble() > 0);
+  // Closing the machine window ended the loop and closed both windows.
+  QVERIFY(s.host().QuitRequested());
+  QVERIFY(!s.monitor().isVisible());
+  QVERIFY(!s.machine().isVisible());
+}
+
+void WindowsTest::missingOpcodeBoxHoldsTheLoop() {
+  Session s(kMissingOpRom);
+  QString title;
+  QString text;
+  QString panelPc;
+  bool application = false;
+  bool stepByStep = false;
+  int32_t heldAt = -1;
+  int32_t tstatesHeld = -1;
+  QElapsedTimer shown;
+  QMessageBox* box = nullptr;
+
+  const bool ok = s.Run(
+      {
+          [&] {
+            box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return false;
+            title = box->windowTitle();
+            text = box->text();
+            application = box->windowModality() == Qt::ApplicationModal;
+            stepByStep = s.Monitor<QRadioButton>("Option4")->isChecked();
+            panelPc = s.Box("textPCh");
+            heldAt = s.cpu().PC;
+            tstatesHeld = s.cpu().TStates;
+            shown.start();
+            return true;
+          },
+          // While the box is open nothing runs.
+          [&] { return shown.elapsed() > 100; },
+          [&] {
+            if (s.cpu().PC != heldAt || s.cpu().TStates != tstatesHeld) return false;
+            box->button(QMessageBox::Ok)->click();
+            return true;
+          },
+          // Then the loop goes on past the report.
+          [&] { return !QApplication::activeModalWidget() && s.cpu().TStates != tstatesHeld; },
+      },
+      &s.monitor());
+  QVERIFY2(ok, qPrintable(text));
+  QCOMPARE(title, QString("primo64a"));
+  QVERIFY2(text.contains("Missing operate !") || text.contains("Illegal opcode !"), qPrintable(text));
+  QVERIFY2(text.contains("\nED0\n") && text.endsWith("ED-0"), qPrintable(text));
+  QVERIFY(!text.contains('\r'));
+  QVERIFY(application);
+  QVERIFY(stepByStep);
+  QCOMPARE(panelPc, QString::fromStdString(Hex4(heldAt)));
+  QVERIFY(!s.machine().isVisible());
+}
+
+void WindowsTest::registerEntryAndReset() {
+  Session s(kKeyEchoRom);
+  s.Type("textah", "3c", true);
+  QCOMPARE(s.cpu().A, 60);
+  QCOMPARE(s.Box("textA"), QString("255"));  // not redrawn until the next refresh
+  s.Type("textiyh", "12G4", true);
+  QCOMPARE(s.cpu().IY, 0x12);
+  // Typing without Enter writes nothing.
+  s.Type("textah", "7", false);
+  QCOMPARE(s.cpu().A, 60);
+
+  QTest::mouseClick(s.Monitor<QPushButton>("Command3"), Qt::LeftButton);
+  QCOMPARE(s.cpu().A, 255);
+  QCOMPARE(s.cpu().IY, 65535);
+  QCOMPARE(s.Box("textah"), QString("FF"));
+  QCOMPARE(s.Box("textiyh"), QString("FFFF"));
+  QCOMPARE(s.Monitor<LinesView>("Picture11")->lines().size(), size_t{2});
+}
+
+void WindowsTest::registerEntryTooLargeIsRefused() {
+  Session s(kKeyEchoRom);
+  QString title;
+  QString text;
+  QTimer::singleShot(50, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    title = box->windowTitle();
+    text = box->text();
+    box->button(QMessageBox::Ok)->click();
+  });
+  s.Type("textah", "1FF", true);
+  QCOMPARE(title, QString("primo64a"));
+  QVERIFY2(text.contains("1FF"), qPrintable(text));
+  QCOMPARE(s.cpu().A, 255);
+  QVERIFY(!s.host().InModal());
+}
+
+void WindowsTest::nmiShowsAfterRefresh() {
+  Session s(kKeyEchoRom);
+  QTest::mouseClick(s.Monitor<QPushButton>("Command6"), Qt::LeftButton);
+  QCOMPARE(s.cpu().PC, 0x66);
+  QCOMPARE(s.cpu().SP, 65533);
+  QCOMPARE(s.Box("textPCh"), QString("0000"));  // the panel is a snapshot
+  s.emulator().monitor().ReDraw();
+  QCOMPARE(s.Box("textPCh"), QString("0066"));
+  QCOMPARE(s.Box("TextPC"), QString("102"));
+  QCOMPARE(s.Box("textsph"), QString("FFFD"));
+  // INT does nothing.
+  QTest::mouseClick(s.Monitor<QPushButton>("Command5"), Qt::LeftButton);
+  QCOMPARE(s.cpu().PC, 0x66);
+}
+
+void WindowsTest::hidePanelsAndBack() {
+  Session s(kKeyEchoRom);
+  auto* check2 = s.Monitor<QCheckBox>("Check2");
+  const auto panelsHidden = [&](bool hidden) {
+    for (const char* name : kHiddenPanels)
+      if (s.Monitor<QGroupBox>(name)->isHidden() != hidden) return false;
+    return true;
+  };
+  QVERIFY(panelsHidden(false));
+  // On the box itself: the widget is wider than box and caption.
+  const QPoint box(8, check2->height() / 2);
+  QTest::mouseClick(check2, Qt::LeftButton, {}, box);
+  QVERIFY(check2->isChecked());
+  QVERIFY(panelsHidden(true));
+  // The instruction panel and the window body stay.
+  QVERIFY(!s.Monitor<QGroupBox>("InstructionPanel")->isHidden());
+  QVERIFY(!s.Monitor<QLineEdit>("Text4")->isHidden());
+  QVERIFY(s.Monitor<QLineEdit>("textInstCount")->isVisible());
+  QTest::mouseClick(check2, Qt::LeftButton, {}, box);
+  QVERIFY(!check2->isChecked());
+  QVERIFY(panelsHidden(false));
+}
+
+void WindowsTest::hexMonitorScrollAndPeek() {
+  Session s(CountingRom(256));
+  auto* picture2 = s.Monitor<LinesView>("Picture2");
+  s.Type("Text30", "16", true);
+  QCOMPARE(picture2->lines().size(), size_t{11});
+  QCOMPARE(QString::fromStdString(picture2->lines()[0]),
+           QString("00010: 10 11 12 13 14 15 16 17 18 19 1A 1B 1C 1D 1E 1F "));
+  QCOMPARE(QString::fromStdString(picture2->lines()[10]).left(7), QString("000B0: "));
+
+  // The scroll bar sets the address only; Enter shows the rows.
+  s.Monitor<QScrollBar>("VScroll1")->setValue(2);
+  QCOMPARE(s.Box("Text30"), QString("32"));
+  QCOMPARE(QString::fromStdString(picture2->lines()[0]).left(7), QString("00010: "));
+  QTest::keyClick(s.Monitor<QLineEdit>("Text30"), Qt::Key_Return);
+  QCOMPARE(QString::fromStdString(picture2->lines()[0]).left(7), QString("00020: "));
+
+  // With the box unticked Enter leaves the rows alone.
+  QTest::mouseClick(s.Monitor<QCheckBox>("Check3"), Qt::LeftButton);
+  s.Type("Text30", "64", true);
+  QCOMPARE(QString::fromStdString(picture2->lines()[0]).left(7), QString("00020: "));
+
+  s.Type("Text17", "200", false);
+  QCOMPARE(s.Box("Text21"), QString("200"));
+  // An emptied peek box reads "0" again.
+  s.Type("Text17", "", false);
+  QCOMPARE(s.Box("Text17"), QString("0"));
+  QCOMPARE(s.Box("Text21"), QString("0"));
+}
+
+void WindowsTest::keysOnThePicture() {
+  Session s(kKeyEchoRom);
+  PictureView* picture = s.machine().picture();
+  auto& port = s.cpu().PortIn;
+  QTest::keyPress(picture, Qt::Key_A);
+  QCOMPARE(port[14] & 1, 1);
+  QTest::keyRelease(picture, Qt::Key_A);
+  QCOMPARE(port[14] & 1, 0);
+  QTest::keyPress(picture, Qt::Key_Shift, Qt::ShiftModifier);
+  QCOMPARE(port[3] & 1, 1);
+  QTest::keyRelease(picture, Qt::Key_Shift, Qt::NoModifier);
+  QCOMPARE(port[3] & 1, 0);
+  QTest::keyPress(picture, Qt::Key_Period, Qt::KeypadModifier);
+  QCOMPARE(port[43] & 1, 1);
+  QTest::keyPress(picture, Qt::Key_Control, Qt::ControlModifier);
+  QCOMPARE(port[7] & 1, 1);
+  // A key without a place of its own, Shift held: the emulated Shift.
+  QTest::keyPress(picture, Qt::Key_F1, Qt::ShiftModifier);
+  QCOMPARE(port[3] & 1, 1);
+}
+
+void WindowsTest::machineMenusAndRenderOptions() {
+  Session s(kKeyEchoRom);
+  Primo64a& machine = s.emulator().machine();
+  s.MachineAction("set25")->trigger();
+  QVERIFY(s.MachineAction("set25")->isChecked());
+  QVERIFY(!s.MachineAction("set50")->isChecked());
+  // Choosing the checked "25" again keeps it checked.
+  s.MachineAction("set25")->trigger();
+  QVERIFY(s.MachineAction("set25")->isChecked());
+  s.MachineAction("xsound")->trigger();
+  QVERIFY(!s.MachineAction("xsound")->isChecked());
+  QVERIFY(!machine.xsound);
+  s.MachineAction("c50Hz")->trigger();
+  QVERIFY(s.MachineAction("c50Hz")->isChecked());
+  QVERIFY(machine.c50Hz);
+
+  QTest::mouseClick(s.Machine<QRadioButton>("Option4"), Qt::LeftButton);
+  QCOMPARE(machine.renderMode, RenderMode::DiBits);
+  QVERIFY(!s.Machine<QRadioButton>("Option3")->isChecked());
+  // A change made by the logic shows in the window.
+  machine.renderMode = RenderMode::Disable;
+  s.machine().Sync();
+  QVERIFY(s.Machine<QRadioButton>("Option1")->isChecked());
+  QVERIFY(!s.Machine<QRadioButton>("Option4")->isChecked());
+
+  // The OUT hook's background toggle: black, then red.
+  machine.ToggleBackground();
+  QCOMPARE(s.machine().client()->palette().color(QPalette::Window), QColor(0, 0, 0));
+  machine.ToggleBackground();
+  QCOMPARE(s.machine().client()->palette().color(QPalette::Window), QColor(255, 0, 0));
+}
+
+void WindowsTest::snapshotSaveChooseAndLoad() {
+  Session s(kKeyEchoRom);
+  s.cpu().A = 0x42;
+  s.MachineAction("xpsssave")->trigger();
+  QCOMPARE(QFileInfo("out.pss").size(), qint64{49702});
+
+  auto* frame1 = s.Machine<ClickFrame>("Frame1");
+  auto* file1 = s.Machine<QListWidget>("File1");
+  s.MachineAction("xpssload")->trigger();
+  QCOMPARE(s.cpu().A, 255);  // "Load PSS" resets first
+  QVERIFY(!frame1->isHidden());
+  QCOMPARE(file1->count(), 1);
+  QCOMPARE(file1->item(0)->text(), QString("out.pss"));
+  // A click on the frame outside the list closes it without loading.
+  QTest::mouseClick(frame1, Qt::LeftButton, {}, QPoint(5, frame1->height() - 5));
+  QVERIFY(frame1->isHidden());
+  QCOMPARE(s.cpu().A, 255);
+
+  s.MachineAction("xpssload")->trigger();
+  QVERIFY(!frame1->isHidden());
+  const QRect item = file1->visualItemRect(file1->item(0));
+  QTest::mouseClick(file1->viewport(), Qt::LeftButton, {}, item.center());
+  QVERIFY(frame1->isHidden());
+  QCOMPARE(s.cpu().A, 0x42);
+  QCOMPARE(s.Box("textah"), QString("42"));  // the monitor refreshed after the load
+}
+
+void WindowsTest::programListAndMemoryDump() {
+  Session s(kKeyEchoRom, {{"prog.obj", QByteArray::fromHex("010203")}});
+  auto* file1 = s.Monitor<QListWidget>("File1");
+  QCOMPARE(file1->count(), 1);
+  QCOMPARE(file1->item(0)->text(), QString("prog.obj"));
+  const QRect item = file1->visualItemRect(file1->item(0));
+  QTest::mouseClick(file1->viewport(), Qt::LeftButton, {}, item.center());
+  QCOMPARE(s.cpu().Mem[0], 1);
+  QCOMPARE(s.cpu().Mem[2], 3);
+  QVERIFY(file1->isHidden());
+
+  s.Monitor<QAction>("cMemDump")->trigger();
+  QFile dump("mem.bin");
+  QVERIFY(dump.open(QIODevice::ReadOnly));
+  const QByteArray bytes = dump.readAll();
+  QCOMPARE(bytes.size(), 131072);
+  QCOMPARE(bytes.left(3), QByteArray::fromHex("010203"));
+}
+
+void WindowsTest::closingIdleEndsTheProgram() {
+  Session s(kKeyEchoRom);
+  s.monitor().close();
+  QVERIFY(s.host().QuitRequested());
+  QVERIFY(!s.monitor().isVisible());
+  QVERIFY(!s.machine().isVisible());
+  // Once ending, a report shows nothing and returns at once.
+  s.host().MessageBox("late", "");
+  QVERIFY(!QApplication::activeModalWidget());
+}
+
+void WindowsTest::hostServices() {
+  QtHost host;
+  QElapsedTimer clock;
+  clock.start();
+  host.Tone(440, 30);  // silent without an audio device, but it still takes its time
+  QVERIFY(clock.elapsed() >= 30);
+  QVERIFY(clock.elapsed() < 2000);
+  QVERIFY(!host.MidiOpen(-1));
+  QVERIFY(!host.MidiOpen(100000));  // no such port: refused, nothing thrown
+  host.MidiShortMsg(0x7F3C90);     // not open: ignored
+  host.SetClipboardText("A:300");
+  QCOMPARE(QGuiApplication::clipboard()->text(), QString("A:300"));
+}
+
+int main(int argc, char** argv) {
+  // The windows need no display; run offscreen unless told otherwise.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("primo64a");
+  WindowsTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "windows_test.moc"
