@@ -36,6 +36,9 @@ std::string FixedPoint(int64_t n, int decimals) {
 Z80mon::Z80mon(Cpu& cpu, Host& host) : cpu_(cpu), host_(host) { PanelVisible.fill(true); }
 
 void Z80mon::Form_Load() {
+  // Start-up closes every open file: the reference log, and with it the check.
+  CloseTraceLog();
+  Check1 = false;
   host_.Show(Window::Monitor);
   host_.Show(Window::Machine);
   Picture11.emplace_back(kHexMonHeader);  // not cleared: one more header per reset
@@ -57,7 +60,10 @@ void Z80mon::Form_Load() {
   ReDraw();
 }
 
-void Z80mon::Form_Unload() { host_.Quit(); }
+void Z80mon::Form_Unload() {
+  CloseTraceLog();
+  host_.Quit();
+}
 
 void Z80mon::cSTEP_Click() { EmuCore(); }
 
@@ -82,7 +88,14 @@ void Z80mon::EmuCore() {
     ~Stop() { running = false; }
   } stop{running_};
   try {
-    while (!host_.QuitRequested()) cpu_.RunFrame();
+    // The check is chosen per frame, so the plain loop pays nothing for it.
+    while (!host_.QuitRequested()) {
+      if (Check1) {
+        RunFrameVerified();
+      } else {
+        cpu_.RunFrame();
+      }
+    }
   } catch (const ProgramEnd&) {
     host_.Quit();
   } catch (const LoopAbort&) {

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <fstream>
 #include <span>
 #include <string>
 #include <string_view>
@@ -104,6 +105,14 @@ inline constexpr int kHexMonRows = 11;
 // The highest start address whose 11 rows still lie inside Mem.
 inline constexpr int32_t kHexMonLastStart = kMemSize - kHexMonRows * 16;  // 130896
 inline constexpr std::string_view kMemDumpFile = "mem.bin";
+// The reference trace "Verify Log file" opens, in the current directory.
+inline constexpr std::string_view kTraceLogFile = "trace.log";
+// "Tools": the raw opcode listing in, the list layout out, always this many lines.
+inline constexpr std::string_view kOpcodesInFile = "z80opcodes.txt";
+inline constexpr std::string_view kOpcodesOutFile = "z80opcodes2.txt";
+inline constexpr int kOpcodesOutLines = 1400;
+// Double click on List2 writes its items here.
+inline constexpr std::string_view kOutOpcFile = "out.opc";
 // Initial text of the four trace-line boxes.
 inline constexpr std::string_view kTraceSampleLine =
     "1      0000  LD SP,0000H     FF 11111111  FF FF FF FF FF FF FFFF FFFF 0000 FF 11111111  FF FF FF FF FF FF";
@@ -194,6 +203,11 @@ class Z80mon : public MonitorLink {
   void textah_KeyDown(int keyCode, int shift);
   void textiyh_KeyDown(int keyCode, int shift);
   void Timer1_Timer();
+  // After Check1 has changed: ticked opens kTraceLogFile from its start,
+  // unticked closes it. While ticked the run loop checks every instruction.
+  void Check1_Click();
+  void cTools_Click();    // "Tools": z80opcodes.txt -> z80opcodes2.txt
+  void List2_DblClick();  // List2 -> out.opc
 
   // ---- operations ----
   // Runs until the host asks to quit (or the core ends the program).
@@ -202,6 +216,10 @@ class Z80mon : public MonitorLink {
   void ReDraw();  // the register panel
   void HIBAELL();
   void MissingOP();
+  // Compares the state after one instruction with the next line of the
+  // reference log. A match repaints nothing (the frame yield does); a
+  // mismatch or the end of the log repaints and reports.
+  void LogELL();
   void HexMonRefresh();
   void LoadMnemonicList();
 
@@ -213,10 +231,25 @@ class Z80mon : public MonitorLink {
   // Reads a register entry box; refuses values above `max` with a message.
   bool ReadRegisterEntry(const std::string& text, std::string_view name, int32_t max, int32_t& out);
   void Changed() { host_.Repaint(Window::Monitor); }
+  // One frame of EmuCore while Check1 is ticked: instruction by instruction,
+  // each counted, named and checked.
+  void RunFrameVerified();
+  void CloseTraceLog();
 
   Cpu& cpu_;
   Host& host_;
   bool running_ = false;
+  std::ifstream traceLog_;
 };
+
+// The prefix group ("", "CB", "ED", "DD", "FD", "DDCB", "FDCB") of the
+// instruction whose first byte is at InstrAddr, read from its bytes.
+std::string_view InstructionGroup(const Cpu& cpu);
+
+// Reads one line of a text file: a line ends at CR, LF or CR LF, which is not
+// part of it; a last line without an end counts. Characters past
+// kMaxTextLine are skipped. False at the end of the file or on a read error.
+inline constexpr size_t kMaxTextLine = 4096;
+bool ReadTextLine(std::istream& in, std::string& line);
 
 }  // namespace primo

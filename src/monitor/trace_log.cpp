@@ -1,0 +1,115 @@
+// The trace-log check: "Verify Log file" opens the reference log, and the run
+// loop then steps one instruction at a time, names it and compares the state
+// with the log's next line in every column that matters.
+#include <filesystem>
+#include <istream>
+#include <limits>
+
+#include "monitor/mnemonics.h"
+#include "monitor/z80mon.h"
+
+namespace primo {
+
+bool ReadTextLine(std::istream& in, std::string& line) {
+  using Traits = std::char_traits<char>;
+  line.clear();
+  std::streambuf* buf = in.rdbuf();
+  if (buf == nullptr) return false;
+  Traits::int_type ch = buf->sbumpc();
+  if (Traits::eq_int_type(ch, Traits::eof())) return false;
+  while (!Traits::eq_int_type(ch, Traits::eof()) && ch != '\r' && ch != '\n') {
+    if (line.size() < kMaxTextLine) line += Traits::to_char_type(ch);
+    ch = buf->sbumpc();
+  }
+  if (ch == '\r' && buf->sgetc() == '\n') buf->sbumpc();
+  return true;
+}
+
+std::string_view InstructionGroup(const Cpu& cpu) {
+  const int32_t first = cpu.ReadMem(cpu.InstrAddr);
+  const bool bitForm = cpu.ReadMem(cpu.InstrAddr + 1) == 0xCB;
+  switch (first) {
+    case 0xCB: return "CB";
+    case 0xED: return "ED";
+    case 0xDD: return bitForm ? "DDCB" : "DD";
+    case 0xFD: return bitForm ? "FDCB" : "FD";
+    default: return "";
+  }
+}
+
+void Z80mon::CloseTraceLog() {
+  if (traceLog_.is_open()) traceLog_.close();
+  traceLog_.clear();
+}
+
+void Z80mon::Check1_Click() {
+  CloseTraceLog();
+  if (Check1) {
+    const std::string name(kTraceLogFile);
+    std::error_code error;
+    // A directory would open and then read as an empty log.
+    if (std::filesystem::is_directory(name, error)) {
+      error = std::make_error_code(std::errc::is_a_directory);
+    } else {
+      traceLog_.open(name, std::ios::binary);
+    }
+    if (error || !traceLog_.is_open()) {
+      CloseTraceLog();
+      Check1 = false;
+      Changed();
+      host_.MessageBox("Cannot open the trace log \"" + name + "\".", "");
+      return;
+    }
+  }
+  Changed();
+}
+
+void Z80mon::LogELL() {
+  if (!Check1) return;
+  std::string reference;
+  if (!traceLog_.is_open() || !ReadTextLine(traceLog_, reference)) {
+    host_.MessageBox("log file end", "");
+    SelectedOption = kOptionStepByStep;
+    Check1 = false;
+    CloseTraceLog();
+    Changed();
+    return;
+  }
+  std::string state = StateLine(cpu_, Textmnemonik);
+  // PlaceField never writes past the end, so a short reference line takes
+  // what fits and then differs in length: a mismatch, never a fault.
+  for (std::string* line : {&state, &reference}) {
+    PlaceField(*line, 1, 5, "xxxxx");
+    PlaceField(*line, 35, 3, "xxx");
+    PlaceField(*line, 81, 3, "xxx");
+  }
+  if (reference.size() > 13) PlaceField(state, 14, 15, std::string_view(reference).substr(13, 15));
+  Label4 = Textmnemonik;
+  textLOGok = reference;
+  textLOG = state;
+  if (textLOG != textLOGok) {
+    host_.Beep();
+    Changed();
+    host_.MessageBox("LOG NOT EQUAL", Textmnemonik);
+    SelectedOption = kOptionStepByStep;
+    host_.SetClipboardText(Textmnemonik);
+    Changed();
+    return;
+  }
+  textLOG1 = textLOG;
+  textLOG2 = textLOGok;
+}
+
+void Z80mon::RunFrameVerified() {
+  bool frameEnded = false;
+  while (!frameEnded) {
+    frameEnded = cpu_.Step();
+    if (host_.QuitRequested()) return;  // closed during the frame yield
+    if (cpu_.InstrCount < std::numeric_limits<int32_t>::max()) cpu_.InstrCount += 1;
+    Textmnemonik = MnemonicText(MnemonicList, InstructionGroup(cpu_), cpu_.Opcode);
+    LogELL();
+    if (host_.QuitRequested()) return;  // closed while a report was open
+  }
+}
+
+}  // namespace primo
