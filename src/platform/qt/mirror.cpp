@@ -21,14 +21,15 @@ void Mirror::Edit(QLineEdit* widget, std::string& member) {
   widget->setCursorPosition(0);
   auto shown = std::make_shared<std::string>(member);
   // textEdited comes from the user only, never from setText.
-  QObject::connect(widget, &QLineEdit::textEdited, widget, [&member, shown](const QString& text) {
-    member = text.toStdString();
-    *shown = member;
+  std::string* m = &member;
+  QObject::connect(widget, &QLineEdit::textEdited, widget, [m, shown](const QString& text) {
+    *m = text.toStdString();
+    *shown = *m;
   });
-  Custom([widget, &member, shown] {
-    if (member == *shown) return;
-    *shown = member;
-    widget->setText(ToQString(member));
+  Custom([widget, m, shown] {
+    if (*m == *shown) return;
+    *shown = *m;
+    widget->setText(ToQString(*m));
     // Show the start of a long text, but leave a box being typed in alone.
     if (!widget->hasFocus()) widget->setCursorPosition(0);
   });
@@ -37,27 +38,30 @@ void Mirror::Edit(QLineEdit* widget, std::string& member) {
 void Mirror::Label(QLabel* widget, const std::string& member) {
   widget->setText(ToQString(member));
   auto shown = std::make_shared<std::string>(member);
-  Custom([widget, &member, shown] {
-    if (member == *shown) return;
-    *shown = member;
-    widget->setText(ToQString(member));
+  const std::string* m = &member;
+  Custom([widget, m, shown] {
+    if (*m == *shown) return;
+    *shown = *m;
+    widget->setText(ToQString(*m));
   });
 }
 
 void Mirror::Lines(LinesView* widget, const std::vector<std::string>& member) {
   widget->SetLines(member);
-  Custom([widget, &member] {
-    if (member != widget->lines()) widget->SetLines(member);
+  const std::vector<std::string>* m = &member;
+  Custom([widget, m] {
+    if (*m != widget->lines()) widget->SetLines(*m);
   });
 }
 
 void Mirror::List(QListWidget* widget, const std::vector<std::string>& member) {
   auto shown = std::make_shared<std::vector<std::string>>();
-  auto sync = [widget, &member, shown] {
-    if (member == *shown) return;
-    *shown = member;
+  const std::vector<std::string>* m = &member;
+  auto sync = [widget, m, shown] {
+    if (*m == *shown) return;
+    *shown = *m;
     widget->clear();
-    for (const std::string& item : member) widget->addItem(ToQString(item));
+    for (const std::string& item : *m) widget->addItem(ToQString(item));
   };
   sync();
   Custom(sync);

@@ -413,18 +413,24 @@ QWidget* MonitorWindow::BuildHexmon() {
 
 void MonitorWindow::WireRegisterEntry() {
   // The two editable register boxes write back on Enter.
-  const auto enter = [this](const char* name, std::string& member, void (Z80mon::*handler)(int, int)) {
-    auto* box = findChild<QLineEdit*>(name);
-    connect(box, &QLineEdit::returnPressed, this, [this, box, &member, handler] {
+  const std::pair<std::string*, void (Z80mon::*)(int, int)> entries[] = {
+      {&monitor_.textah, &Z80mon::textah_KeyDown},
+      {&monitor_.textiyh, &Z80mon::textiyh_KeyDown},
+  };
+  const char* const names[] = {"textah", "textiyh"};
+  for (size_t i = 0; i < 2; ++i) {
+    auto* box = findChild<QLineEdit*>(names[i]);
+    const auto [member, handler] = entries[i];
+    connect(box, &QLineEdit::returnPressed, this, [this, box, member, handler] {
       const int shift = ShiftMask();
-      host_.Handle([this, box, &member, handler, shift] {
-        member = box->text().toStdString();
-        (monitor_.*handler)(kKeyEnter, shift);
+      const std::string text = box->text().toStdString();
+      Z80mon* monitor = &monitor_;
+      host_.Handle([monitor, member, handler, text, shift] {
+        *member = text;
+        (monitor->*handler)(kKeyEnter, shift);
       });
     });
-  };
-  enter("textah", monitor_.textah, &Z80mon::textah_KeyDown);
-  enter("textiyh", monitor_.textiyh, &Z80mon::textiyh_KeyDown);
+  }
 }
 
 QWidget* MonitorWindow::BuildTraceLog() {
