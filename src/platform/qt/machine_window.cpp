@@ -84,6 +84,7 @@ MachineWindow::MachineWindow(Primo64a& machine, QtHost& host, QWidget* parent)
     const std::string name = machine_.File1[static_cast<size_t>(row)];
     host_.Handle([this, name] { machine_.File1_Click(name); });
   });
+  // Hiding it hands the focus on along the tab chain, back to Picture1.
   mirror_.Visible(frame1, [this] { return machine_.Frame1Visible; });
 
   // Display-base panel; nothing shows it, but it is part of the window.

@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QScreen>
 #include <QThread>
 #include <RtMidi.h>
 #include <algorithm>
@@ -126,9 +127,12 @@ void QtHost::Show(Window window) {
     monitor_->show();
   } else if (window == Window::Machine && machine_) {
     if (!machinePlaced_ && monitor_) {
-      // First time: beside the monitor rather than on top of it.
+      // First time: beside the monitor rather than on top of it, if the
+      // screen has room there.
       machinePlaced_ = true;
-      machine_->move(monitor_->frameGeometry().topRight() + QPoint(8, 0));
+      const QPoint place = monitor_->frameGeometry().topRight() + QPoint(8, 0);
+      const QScreen* screen = monitor_->screen();
+      if (!screen || screen->availableGeometry().contains(place + QPoint(machine_->sizeHint().width(), 0))) machine_->move(place);
     }
     machine_->show();
   }

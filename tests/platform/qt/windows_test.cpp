@@ -553,6 +553,7 @@ void WindowsTest::snapshotSaveChooseAndLoad() {
   const QRect item = file1->visualItemRect(file1->item(0));
   QTest::mouseClick(file1->viewport(), Qt::LeftButton, {}, item.center());
   QVERIFY(frame1->isHidden());
+  QCOMPARE(s.machine().focusWidget(), static_cast<QWidget*>(s.machine().picture()));  // keys go to the screen again
   QCOMPARE(s.cpu().A, 0x42);
   QCOMPARE(s.Box("textah"), QString("42"));  // the monitor refreshed after the load
 }
