@@ -180,6 +180,7 @@ class WindowsTest : public QObject {
   void snapshotSaveChooseAndLoad();
   void programListAndMemoryDump();
   void closingIdleEndsTheProgram();
+  void closingWhileRunningEndsTheEventLoop();
   void hostServices();
 };
 
@@ -586,6 +587,28 @@ void WindowsTest::closingIdleEndsTheProgram() {
   // Once ending, a report shows nothing and returns at once.
   s.host().MessageBox("late", "");
   QVERIFY(!QApplication::activeModalWidget());
+}
+
+// The program's own path: the loop runs inside QApplication::exec, and
+// closing a window must end both the loop and exec.
+void WindowsTest::closingWhileRunningEndsTheEventLoop() {
+  Session s(kKeyEchoRom);
+  bool ranFrames = false;
+  QTimer::singleShot(0, s.monitor().stepAction(), &QAction::trigger);
+  QTimer::singleShot(300, &s.machine(), [&] {
+    ranFrames = s.emulator().monitor().Running() && s.cpu().FrameCount > 0;
+    s.machine().close();
+  });
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(2); });
+  watchdog.start(10000);
+  const int code = QApplication::exec();
+  watchdog.stop();
+  QCOMPARE(code, 0);
+  QVERIFY(ranFrames);
+  QVERIFY(!s.emulator().monitor().Running());
+  QVERIFY(!s.monitor().isVisible());
 }
 
 void WindowsTest::hostServices() {
