@@ -219,6 +219,8 @@ MonitorWindow::MonitorWindow(Z80mon& monitor, QtHost& host, QWidget* parent)
     list2->setFixedHeight(48);
     FitToColumn(list2);
     mirror_.List(list2, monitor_.List2);
+    connect(list2, &QListWidget::itemDoubleClicked, this,
+            [this] { host_.Handle([this] { monitor_.List2_DblClick(); }); });
     list2Layout->addWidget(list2);
     body->addWidget(list2Panel);
     body->addStretch();
@@ -442,7 +444,12 @@ QWidget* MonitorWindow::BuildTraceLog() {
   check1->setObjectName("Check1");
   mirror_.Check(
       check1, [this] { return monitor_.Check1; },
-      [this](bool checked) { host_.Handle([this, checked] { monitor_.Check1 = checked; }); });
+      [this](bool checked) {
+        host_.Handle([this, checked] {
+          monitor_.Check1 = checked;
+          monitor_.Check1_Click();
+        });
+      });
   layout->addWidget(check1, 0, 0);
   auto* label3 = new QLabel;
   label3->setObjectName("Label3");
@@ -505,9 +512,12 @@ void MonitorWindow::BuildMenus() {
   for (const MonitorMenu& menu : kZ80monMenus) {
     const QString caption = Q(menu.caption);
     if (menu.items.empty()) {
-      // A top-level command; only "STEP" does something.
+      // A top-level command; "Tools" and "STEP" do something.
       QAction* action = menuBar()->addAction(caption);
       action->setObjectName(Q(menu.name));
+      if (menu.name == "cTools") {
+        connect(action, &QAction::triggered, this, [this] { host_.Handle([this] { monitor_.cTools_Click(); }); });
+      }
       if (menu.name == "cSTEP") {
         step_ = action;
         // Queued: the run loop must not live inside the menu bar's mouse

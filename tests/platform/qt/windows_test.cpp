@@ -179,6 +179,7 @@ class WindowsTest : public QObject {
   void machineMenusAndRenderOptions();
   void snapshotSaveChooseAndLoad();
   void programListAndMemoryDump();
+  void toolsListSaveAndTraceLogBox();
   void closingIdleEndsTheProgram();
   void closingWhileRunningEndsTheEventLoop();
   void hostServices();
@@ -576,6 +577,36 @@ void WindowsTest::programListAndMemoryDump() {
   const QByteArray bytes = dump.readAll();
   QCOMPARE(bytes.size(), 131072);
   QCOMPARE(bytes.left(3), QByteArray::fromHex("010203"));
+}
+
+void WindowsTest::toolsListSaveAndTraceLogBox() {
+  Session s(kKeyEchoRom, {{"z80opcodes.txt", "00 NOP\r\n"}});
+  s.Monitor<QAction>("cTools")->trigger();
+  QVERIFY(QFileInfo::exists("z80opcodes2.txt"));
+
+  s.emulator().monitor().List2 = {"NOP", " LD A,B "};
+  s.monitor().Sync();
+  auto* list2 = s.Monitor<QListWidget>("List2");
+  QCOMPARE(list2->count(), 2);
+  const QPoint first = list2->visualItemRect(list2->item(0)).center();
+  QTest::mouseClick(list2->viewport(), Qt::LeftButton, {}, first);  // the press a double click starts with
+  QTest::mouseDClick(list2->viewport(), Qt::LeftButton, {}, first);
+  QFile out("out.opc");
+  QVERIFY(out.open(QIODevice::ReadOnly));
+  QCOMPARE(out.readAll(), QByteArray("  NOP\r\n  LD A,B\r\n"));
+
+  // No "trace.log" here: the box says so and the tick goes away again.
+  QString text;
+  QTimer::singleShot(50, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    text = box->text();
+    box->button(QMessageBox::Ok)->click();
+  });
+  auto* check1 = s.Monitor<QCheckBox>("Check1");
+  QTest::mouseClick(check1, Qt::LeftButton, {}, QPoint(8, check1->height() / 2));
+  QVERIFY2(text.contains("trace.log"), qPrintable(text));
+  QVERIFY(!check1->isChecked());
 }
 
 void WindowsTest::closingIdleEndsTheProgram() {
