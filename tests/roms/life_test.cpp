@@ -122,6 +122,23 @@ TEST_F(LifeTest, NmiAndSpaceStartANewField) {
   EXPECT_EQ(cpu.Detached().missingReports, 0);
 }
 
+// Loaded over the running firmware (as "Load Program" does) the image does
+// not start by itself; the NMI button starts it.
+TEST(LifeLoad, NmiStartsTheImageLoadedOverTheRunningFirmware) {
+  auto owner = std::make_unique<Cpu>();
+  Cpu& cpu = *owner;
+  ASSERT_EQ(cpu.LoadRom(kFirmwarePath), Cpu::RomLoad::Ok);
+  for (int frame = 0; frame < 20; ++frame) cpu.RunFrame();
+  const auto image = ReadFile(kLifePath);
+  ASSERT_FALSE(image.empty()) << "no program image at " << kLifePath;
+  std::copy(image.begin(), image.end(), cpu.Mem.begin());
+  cpu.Nmi();
+  const auto symbols = ReadSymbols(kLifeSymbols);
+  ASSERT_TRUE(symbols.count("generation"));
+  ASSERT_TRUE(StepUntil(cpu, [&] { return Word(cpu, symbols.at("generation")) == 2; })) << "Life never ran";
+  EXPECT_EQ(cpu.Detached().missingReports, 0);
+}
+
 // The snapshot keeps memory from 4045h up only, so it resumes on top of the
 // firmware: the program and both grids must all live up there.
 TEST(LifeSnapshot, SampleResumesLife) {
