@@ -133,6 +133,7 @@ TEST(LifeLoad, NmiStartsTheImageLoadedOverTheRunningFirmware) {
   ASSERT_FALSE(image.empty()) << "no program image at " << kLifePath;
   std::copy(image.begin(), image.end(), cpu.Mem.begin());
   cpu.Nmi();
+  EXPECT_TRUE(StepUntil(cpu, [&] { return cpu.PC == 0; }, 50)) << "the NMI did not go to the loader";
   const auto symbols = ReadSymbols(kLifeSymbols);
   ASSERT_TRUE(symbols.count("generation"));
   ASSERT_TRUE(StepUntil(cpu, [&] { return Word(cpu, symbols.at("generation")) == 2; })) << "Life never ran";
