@@ -1,6 +1,7 @@
 // The trace-log check: "Verify Log file" opens the reference log, and the run
 // loop then steps one instruction at a time, names it and compares the state
 // with the log's next line in every column that matters.
+#include <array>
 #include <filesystem>
 #include <istream>
 #include <limits>
@@ -25,17 +26,24 @@ bool ReadTextLine(std::istream& in, std::string& line) {
   return true;
 }
 
-std::string_view InstructionGroup(const Cpu& cpu) {
-  const int32_t first = cpu.ReadMem(cpu.InstrAddr);
+namespace {
+
+constexpr std::array<std::string_view, 7> kGroups = {"", "CB", "ED", "DD", "FD", "DDCB", "FDCB"};
+
+size_t GroupIndex(const Cpu& cpu) {
   const bool bitForm = cpu.ReadMem(cpu.InstrAddr + 1) == 0xCB;
-  switch (first) {
-    case 0xCB: return "CB";
-    case 0xED: return "ED";
-    case 0xDD: return bitForm ? "DDCB" : "DD";
-    case 0xFD: return bitForm ? "FDCB" : "FD";
-    default: return "";
+  switch (cpu.ReadMem(cpu.InstrAddr)) {
+    case 0xCB: return 1;
+    case 0xED: return 2;
+    case 0xDD: return bitForm ? 5 : 3;
+    case 0xFD: return bitForm ? 6 : 4;
+    default: return 0;
   }
 }
+
+}  // namespace
+
+std::string_view InstructionGroup(const Cpu& cpu) { return kGroups[GroupIndex(cpu)]; }
 
 void Z80mon::CloseTraceLog() {
   if (traceLog_.is_open()) traceLog_.close();
@@ -101,12 +109,19 @@ void Z80mon::LogELL() {
 }
 
 void Z80mon::RunFrameVerified() {
+  // Looking a mnemonic up searches the whole list, which would take most of
+  // the time here; a frame names the same few instructions over and over.
+  // Kept for one frame: the list can change only at a frame yield.
+  mnemonicCache_.assign(kGroups.size() * 256, std::string());
   bool frameEnded = false;
   while (!frameEnded) {
     frameEnded = cpu_.Step();
     if (host_.QuitRequested()) return;  // closed during the frame yield
     if (cpu_.InstrCount < std::numeric_limits<int32_t>::max()) cpu_.InstrCount += 1;
-    Textmnemonik = MnemonicText(MnemonicList, InstructionGroup(cpu_), cpu_.Opcode);
+    const size_t group = GroupIndex(cpu_);
+    std::string& name = mnemonicCache_[group * 256 + cpu_.Opcode];
+    if (name.empty()) name = MnemonicText(MnemonicList, kGroups[group], cpu_.Opcode);
+    Textmnemonik = name;
     LogELL();
     if (host_.QuitRequested()) return;  // closed while a report was open
   }

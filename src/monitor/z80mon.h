@@ -240,6 +240,7 @@ class Z80mon : public MonitorLink {
   Host& host_;
   bool running_ = false;
   std::ifstream traceLog_;
+  std::vector<std::string> mnemonicCache_;  // by group and opcode, one verified frame long
 };
 
 // The prefix group ("", "CB", "ED", "DD", "FD", "DDCB", "FDCB") of the
