@@ -1,6 +1,7 @@
 // primo64a-headless: runs the machine without a display and prints the
 // final state. The same loop as the windowed program, frame ends included.
 #include <charconv>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -12,6 +13,8 @@
 #include "machine/emulator.h"
 #include "machine/png_writer.h"
 #include "monitor/hex.h"
+#include "monitor/mnemonics.h"
+#include "monitor/z80mon.h"
 #include "monitor/trace_line.h"
 #include "platform/console_host.h"
 
@@ -33,6 +36,8 @@ constexpr const char* kUsage =
     "  --png FILE          write the screen afterwards as a 512 x 384 PNG picture\n"
     "                      (the machine window's default \"Picbits\" rendering)\n"
     "  --save-pss FILE     save a snapshot of the machine afterwards\n"
+    "  --trace FILE        write a trace line per instruction (the layout the\n"
+    "                      monitor's \"Verify Log file\" check reads as trace.log)\n"
     "  --render MODE       render mode used at every frame end: Picbits (default),\n"
     "                      VbPset, DiBits or Disable (fastest; --png still works)\n"
     "  --help              show this text\n"
@@ -46,6 +51,7 @@ struct Options {
   std::string dump;
   std::string png;
   std::string pss;
+  std::string trace;
   primo::RenderMode render = primo::RenderMode::Picbits;
   long long frames = 1;
   long long instructions = -1;
@@ -87,6 +93,8 @@ int main(int argc, char** argv) {
       if (!value(options.png)) return Fail("--png needs a file name");
     } else if (arg == "--save-pss") {
       if (!value(options.pss)) return Fail("--save-pss needs a file name");
+    } else if (arg == "--trace") {
+      if (!value(options.trace)) return Fail("--trace needs a file name");
     } else if (arg == "--render") {
       if (!value(text)) return Fail("--render needs a mode");
       bool known = false;
@@ -126,8 +134,26 @@ int main(int argc, char** argv) {
     if (host.messageCount != 0) return Fail("cannot read program image \"" + options.obj + "\"");
   }
 
+  std::ofstream trace;
+  if (!options.trace.empty()) {
+    trace.open(options.trace, std::ios::binary | std::ios::trunc);
+    if (!trace) return Fail("cannot write trace \"" + options.trace + "\"");
+  }
+
   try {
-    if (options.instructions >= 0) {
+    if (trace.is_open()) {
+      // Instruction by instruction, numbered from 1, as the check expects.
+      const std::string& list = primo::EmbeddedMnemonicList();
+      long long frames = 0;
+      for (long long n = 0; options.instructions >= 0 ? n < options.instructions : frames < options.frames; ++n) {
+        frames += cpu.Step();
+        if (cpu.InstrCount < INT32_MAX) cpu.InstrCount += 1;
+        std::string line = primo::StateLine(cpu, "");
+        primo::PlaceField(line, 14, 15, primo::MnemonicText(list, primo::InstructionGroup(cpu), cpu.Opcode));
+        trace << line << "\r\n";
+      }
+      if (!trace.flush()) return Fail("cannot write trace \"" + options.trace + "\"");
+    } else if (options.instructions >= 0) {
       cpu.RunInstructions(options.instructions);
     } else {
       for (long long n = 0; n < options.frames; ++n) cpu.RunFrame();

@@ -1,0 +1,147 @@
+// primo64a-headless as a user runs it: options, exit codes, its output
+// files, and a trace it writes that the monitor's check then accepts.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "machine/emulator.h"
+#include "platform/recording_host.h"
+
+namespace primo {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int status = -1;
+  std::string out;  // stdout and stderr together
+};
+
+Result RunRunner(const std::string& arguments) {
+  Result result;
+  const std::string command = std::string(PRIMO_RUNNER) + " " + arguments + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return result;
+  std::array<char, 4096> buffer;
+  size_t n;
+  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) result.out.append(buffer.data(), n);
+  const int status = pclose(pipe);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+std::vector<uint8_t> ReadFile(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+class HeadlessTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "headless-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string In(const std::string& name) const { return (dir_ / name).string(); }
+
+  fs::path dir_;
+  const std::string rom_ = std::string("--rom ") + PRIMO_FIRMWARE;
+};
+
+TEST_F(HeadlessTest, HelpNamesEveryOption) {
+  const Result r = RunRunner("--help");
+  EXPECT_EQ(r.status, 0);
+  for (const char* option : {"--rom", "--obj", "--frames", "--instructions", "--dump", "--png", "--save-pss",
+                             "--trace", "--render", "--help"})
+    EXPECT_NE(r.out.find(option), std::string::npos) << option;
+}
+
+TEST_F(HeadlessTest, BadInputIsNamedWithStatus2) {
+  struct Case {
+    std::string arguments;
+    std::string named;
+  };
+  const Case cases[] = {
+      {"--rom " + In("nope.rom"), "nope.rom"},
+      {rom_ + " --obj " + In("nope.obj"), "nope.obj"},
+      {rom_ + " --frames ten", "ten"},
+      {rom_ + " --instructions -3", "-3"},
+      {rom_ + " --render Fancy", "Fancy"},
+      {rom_ + " --bogus", "--bogus"},
+      {rom_ + " --dump", "--dump"},
+      {rom_ + " --frames 1 --dump " + In("no/such/dir/mem.bin"), "mem.bin"},
+  };
+  for (const Case& c : cases) {
+    const Result r = RunRunner(c.arguments);
+    EXPECT_EQ(r.status, 2) << c.arguments;
+    EXPECT_NE(r.out.find(c.named), std::string::npos) << c.arguments << "\n" << r.out;
+  }
+}
+
+TEST_F(HeadlessTest, PrintsTheFinalStateAndWritesItsFiles) {
+  const Result r = RunRunner(rom_ + " --frames 50 --dump " + In("mem.bin") + " --png " + In("screen.png") +
+                       " --save-pss " + In("run.pss"));
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("No.     PC   Instruction"), std::string::npos);
+  EXPECT_NE(r.out.find("Frames=50"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" T=0 "), std::string::npos) << "a run of whole frames ends on a frame boundary";
+
+  const auto dump = ReadFile(dir_ / "mem.bin");
+  ASSERT_EQ(dump.size(), static_cast<size_t>(kMemSize));
+  const auto rom = ReadFile(PRIMO_FIRMWARE);
+  ASSERT_FALSE(rom.empty());
+  EXPECT_TRUE(std::equal(rom.begin(), rom.end(), dump.begin())) << "the ROM is at address 0";
+  EXPECT_TRUE(std::any_of(dump.begin() + kScreenBase, dump.begin() + kScreenBase + kScreenBytes,
+                          [](uint8_t b) { return b != 0; }))
+      << "the firmware has drawn its screen";
+
+  const auto png = ReadFile(dir_ / "screen.png");
+  ASSERT_GE(png.size(), 8u);
+  EXPECT_EQ(std::string(png.begin() + 1, png.begin() + 4), "PNG");
+  EXPECT_EQ(ReadFile(dir_ / "run.pss").size(), static_cast<size_t>(kPssFileSize));
+}
+
+// A trace written by the runner is what the monitor's check reads: running
+// the same ROM with "Verify Log file" ticked matches every line.
+TEST_F(HeadlessTest, TraceIsAcceptedByTheMonitorCheck) {
+  ASSERT_EQ(RunRunner(rom_ + " --frames 3 --trace " + In("trace.log")).status, 0);
+  std::ifstream trace(dir_ / "trace.log", std::ios::binary);
+  std::string first;
+  ASSERT_TRUE(std::getline(trace, first));
+  EXPECT_EQ(first.substr(0, 12), "1      0000 ");
+  EXPECT_EQ(first.size(), kTraceLineLength + 1) << "105 columns and the CR of CR LF";
+
+  const fs::path old = fs::current_path();
+  fs::current_path(dir_);
+  RecordingHost host;
+  auto emulator = std::make_unique<Emulator>(host);
+  emulator->monitor().Text4 = PRIMO_FIRMWARE;
+  emulator->Start();
+  emulator->monitor().Check1 = true;
+  emulator->monitor().Check1_Click();
+  int frames = 0;
+  host.onDoEvents = [&] {
+    if (++frames == 2) host.quit = true;
+  };
+  emulator->monitor().EmuCore();
+  fs::current_path(old);
+
+  EXPECT_GT(emulator->cpu().InstrCount, 1000);
+  for (const auto& box : host.boxes) ADD_FAILURE() << box.title << ": " << box.text;
+  EXPECT_EQ(emulator->monitor().textLOG1, emulator->monitor().textLOG) << "the last line matched";
+}
+
+}  // namespace
+}  // namespace primo
