@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <png.h>
+
 #include "machine/emulator.h"
 #include "platform/recording_host.h"
 
@@ -107,9 +109,28 @@ TEST_F(HeadlessTest, PrintsTheFinalStateAndWritesItsFiles) {
                           [](uint8_t b) { return b != 0; }))
       << "the firmware has drawn its screen";
 
-  const auto png = ReadFile(dir_ / "screen.png");
-  ASSERT_GE(png.size(), 8u);
-  EXPECT_EQ(std::string(png.begin() + 1, png.begin() + 4), "PNG");
+  // The picture shows the screen memory: every lit pixel a green 2 x 2 block.
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&image, In("screen.png").c_str())) << image.message;
+  ASSERT_EQ(image.width, static_cast<uint32_t>(kPictureWidth));
+  ASSERT_EQ(image.height, static_cast<uint32_t>(kPictureHeight));
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) << image.message;
+  int wrong = 0;
+  for (int n = 0; n < kScreenBytes; ++n) {
+    for (int bit = 0; bit < 8; ++bit) {
+      const bool lit = (dump[kScreenBase + n] >> (7 - bit)) & 1;
+      const int x = 2 * (8 * (n % 32) + bit), y = 2 * (n / 32);
+      for (int dy = 0; dy < 2; ++dy)
+        for (int dx = 0; dx < 2; ++dx) {
+          const uint8_t* p = &rgb[3 * ((y + dy) * kPictureWidth + x + dx)];
+          wrong += p[0] != 0 || p[1] != (lit ? 255 : 0) || p[2] != 0;
+        }
+    }
+  }
+  EXPECT_EQ(wrong, 0) << "pixels that differ from screen memory";
   EXPECT_EQ(ReadFile(dir_ / "run.pss").size(), static_cast<size_t>(kPssFileSize));
 }
 
