@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "machine/primo64a.h"
+#include "platform/files.h"
 
 namespace primo {
 
@@ -57,29 +58,11 @@ SnapshotResult SaveSnapshot(const Cpu& cpu, const std::string& path) {
   PutWord(image, 28, cpu.IY);
   for (int address = kPssMemFirst; address <= 65535; ++address) image[address - kPssAddressDelta] = cpu.Mem[address];
 
-  // Write beside the target and rename over it: a full disk or a failed
+  // Written beside the target and renamed over it: a full disk or a failed
   // write never leaves a truncated snapshot behind.
-  const std::string temp = path + ".tmp";
-  const std::string failure = "Cannot save the snapshot " + path;
-  {
-    errno = 0;
-    File file(std::fopen(temp.c_str(), "wb"));
-    if (!file) return {false, failure + ErrnoText(errno)};
-    const bool wrote = std::fwrite(image.data(), 1, image.size(), file.get()) == image.size();
-    int error = errno;
-    const bool closed = std::fclose(file.release()) == 0;
-    if (!closed && error == 0) error = errno;
-    if (!wrote || !closed) {
-      std::remove(temp.c_str());
-      return {false, failure + ErrnoText(error)};
-    }
-  }
-  std::error_code error;
-  std::filesystem::rename(temp, path, error);
-  if (error) {
-    std::remove(temp.c_str());
-    return {false, failure + ": " + error.message()};
-  }
+  const std::string reason =
+      ReplaceFile(path, std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
+  if (!reason.empty()) return {false, "Cannot save the snapshot " + path + ": " + reason};
   return {true, {}};
 }
 

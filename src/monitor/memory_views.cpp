@@ -6,6 +6,7 @@
 
 #include "monitor/hex.h"
 #include "monitor/z80mon.h"
+#include "platform/files.h"
 
 namespace primo {
 
@@ -101,14 +102,12 @@ void Z80mon::Text17_Change() {
 }
 
 void Z80mon::cMemDump_Click() {
-  // Truncated, so an older longer dump leaves no stale bytes behind.
+  // A fresh file of exactly the memory size (an older, longer dump keeps no
+  // stale bytes), replaced in one rename so a failed write loses nothing.
   const std::string name(kMemDumpFile);
-  std::ofstream file(name, std::ios::binary | std::ios::trunc);
-  if (file) {
-    file.write(reinterpret_cast<const char*>(cpu_.Mem.data()), static_cast<std::streamsize>(cpu_.Mem.size()));
-    file.close();
-  }
-  if (!file) host_.MessageBox("Cannot write the memory dump \"" + name + "\".", "");
+  if (!ReplaceFile(name, std::string_view(reinterpret_cast<const char*>(cpu_.Mem.data()), cpu_.Mem.size()))
+           .empty())
+    host_.MessageBox("Cannot write the memory dump \"" + name + "\".", "");
 }
 
 void Z80mon::File1_Click(size_t index) {

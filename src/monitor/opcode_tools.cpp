@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "monitor/z80mon.h"
+#include "platform/files.h"
 
 namespace primo {
 
@@ -49,30 +50,6 @@ std::string ListLayout(std::string s) {
   return TrimSpaces(s);
 }
 
-// Writes `content` to a temporary file beside `name`, then renames it over
-// `name`. On failure the old file is left as it was and the temporary removed.
-bool ReplaceFile(const std::string& name, const std::string& content) {
-  const std::string temporary = name + ".tmp";
-  std::error_code error;
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    out.close();
-    if (!out) {
-      fs::remove(temporary, error);
-      return false;
-    }
-  }
-  fs::rename(temporary, name, error);
-  if (error) {
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 void Z80mon::cTools_Click() {
@@ -96,7 +73,7 @@ void Z80mon::cTools_Click() {
     content += s;
     content += kCrLf;
   }
-  if (!ReplaceFile(outName, content)) {
+  if (!ReplaceFile(outName, content).empty()) {
     host_.MessageBox("Cannot write the opcode list \"" + outName + "\".", "");
   }
 }
@@ -109,7 +86,7 @@ void Z80mon::List2_DblClick() {
     content += kCrLf;
   }
   const std::string name(kOutOpcFile);
-  if (!ReplaceFile(name, content)) host_.MessageBox("Cannot write the list \"" + name + "\".", "");
+  if (!ReplaceFile(name, content).empty()) host_.MessageBox("Cannot write the list \"" + name + "\".", "");
 }
 
 }  // namespace primo

@@ -1,8 +1,12 @@
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <cctype>
 #include <filesystem>
 #include <system_error>
 
+#include "platform/files.h"
 #include "platform/host.h"
 
 namespace primo {
@@ -42,6 +46,31 @@ std::vector<std::string> ListCurrentDirectory(std::string_view pattern) {
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+std::string ReplaceFile(const std::string& path, std::string_view bytes) {
+  const std::string temporary = path + ".tmp";
+  std::error_code ignored;
+  {
+    errno = 0;
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (out) {
+      out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+      out.close();
+    }
+    if (!out) {
+      const int error = errno;
+      std::filesystem::remove(temporary, ignored);
+      return error != 0 ? std::strerror(error) : "write failed";
+    }
+  }
+  std::error_code error;
+  std::filesystem::rename(temporary, path, error);
+  if (error) {
+    std::filesystem::remove(temporary, ignored);
+    return error.message();
+  }
+  return {};
 }
 
 }  // namespace primo
