@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cpu/cpu.h"
+#include "support/scratch_dir.h"
 
 namespace primo {
 namespace {
@@ -519,13 +520,6 @@ TEST_F(CoreTest, NmiThenRetReturns) {
 
 class RomTest : public CoreTest {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("primo_core_rom_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
 
   std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
     const fs::path path = dir / name;
@@ -534,7 +528,8 @@ class RomTest : public CoreTest {
     return path.string();
   }
 
-  fs::path dir;
+  ScratchDir scratch;
+  const fs::path dir = scratch.path();
 };
 
 TEST_F(RomTest, ShortFileFillsOnlyTheBottom) {

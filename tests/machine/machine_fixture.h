@@ -15,6 +15,7 @@
 #include "cpu/cpu.h"
 #include "machine/primo64a.h"
 #include "platform/recording_host.h"
+#include "support/scratch_dir.h"
 
 namespace primo {
 
@@ -55,34 +56,6 @@ class MachineTest : public testing::Test {
   RecordingHost host;
   FakeMonitor monitor;
   Primo64a machine{cpu, host, monitor};
-};
-
-// Changes into a new empty directory and back again, removing it.
-class ScratchDir {
- public:
-  ScratchDir() : old_(std::filesystem::current_path()) {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string("primo-mach-") + info->test_suite_name() + "-" + info->name() + "-" +
-                       std::to_string(::getpid());
-    for (char& c : name) {
-      if (c == '/') c = '_';
-    }
-    dir_ = std::filesystem::temp_directory_path() / name;
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    std::filesystem::current_path(dir_);
-  }
-  ~ScratchDir() {
-    std::filesystem::current_path(old_);
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
- private:
-  std::filesystem::path old_;
-  std::filesystem::path dir_;
 };
 
 }  // namespace primo

@@ -15,29 +15,12 @@
 
 #include "monitor/z80mon.h"
 #include "platform/recording_host.h"
+#include "support/scratch_dir.h"
 
 namespace primo {
 namespace {
 
 namespace fs = std::filesystem;
-
-class TempDir {
- public:
-  TempDir() : old_(fs::current_path()) {
-    std::string pattern = (fs::temp_directory_path() / "tracelog-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    path_ = pattern;
-    fs::current_path(path_);
-  }
-  ~TempDir() {
-    fs::current_path(old_);
-    fs::remove_all(path_);
-  }
-
- private:
-  fs::path old_;
-  fs::path path_;
-};
 
 void WriteText(const std::string& name, const std::string& text) {
   std::ofstream file(name, std::ios::binary | std::ios::trunc);
@@ -104,7 +87,7 @@ class TraceLogTest : public ::testing::Test {
     return texts;
   }
 
-  TempDir dir;
+  ScratchDir dir;
   std::unique_ptr<Cpu> cpuHolder = std::make_unique<Cpu>();
   Cpu& cpu = *cpuHolder;
   RecordingHost host;

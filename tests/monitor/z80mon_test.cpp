@@ -13,31 +13,12 @@
 #include <vector>
 
 #include "platform/recording_host.h"
+#include "support/scratch_dir.h"
 
 namespace primo {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Runs each test in a fresh directory of its own: ROM, dump and program
-// files are relative to the current directory.
-class TempDir {
- public:
-  TempDir() : old_(fs::current_path()) {
-    std::string pattern = (fs::temp_directory_path() / "z80mon-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    path_ = pattern;
-    fs::current_path(path_);
-  }
-  ~TempDir() {
-    fs::current_path(old_);
-    fs::remove_all(path_);
-  }
-
- private:
-  fs::path old_;
-  fs::path path_;
-};
 
 void WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
   std::ofstream file(name, std::ios::binary | std::ios::trunc);
@@ -78,7 +59,7 @@ class Z80monTest : public ::testing::Test {
     mon.Form_Load();
   }
 
-  TempDir dir;
+  ScratchDir dir;
   std::unique_ptr<Cpu> cpuHolder = std::make_unique<Cpu>();
   Cpu& cpu = *cpuHolder;
   RecordingHost host;

@@ -2,7 +2,6 @@
 // files, and a trace it writes that the monitor's check then accepts.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -19,6 +18,7 @@
 
 #include "machine/emulator.h"
 #include "platform/recording_host.h"
+#include "support/scratch_dir.h"
 
 namespace primo {
 namespace {
@@ -50,15 +50,10 @@ std::vector<uint8_t> ReadFile(const fs::path& path) {
 
 class HeadlessTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "headless-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   std::string In(const std::string& name) const { return (dir_ / name).string(); }
 
-  fs::path dir_;
+  ScratchDir scratch_;
+  const fs::path dir_ = scratch_.path();
   const std::string rom_ = std::string("--rom ") + PRIMO_FIRMWARE;
 };
 
@@ -144,8 +139,6 @@ TEST_F(HeadlessTest, TraceIsAcceptedByTheMonitorCheck) {
   EXPECT_EQ(first.substr(0, 12), "1      0000 ");
   EXPECT_EQ(first.size(), kTraceLineLength + 1) << "105 columns and the CR of CR LF";
 
-  const fs::path old = fs::current_path();
-  fs::current_path(dir_);
   RecordingHost host;
   auto emulator = std::make_unique<Emulator>(host);
   emulator->monitor().Text4 = PRIMO_FIRMWARE;
@@ -157,7 +150,6 @@ TEST_F(HeadlessTest, TraceIsAcceptedByTheMonitorCheck) {
     if (++frames == 2) host.quit = true;
   };
   emulator->monitor().EmuCore();
-  fs::current_path(old);
 
   EXPECT_GT(emulator->cpu().InstrCount, 1000);
   for (const auto& box : host.boxes) ADD_FAILURE() << box.title << ": " << box.text;
