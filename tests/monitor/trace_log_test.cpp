@@ -15,6 +15,7 @@
 
 #include "monitor/z80mon.h"
 #include "platform/recording_host.h"
+#include "monitor_hooks.h"
 #include "support/scratch_dir.h"
 
 namespace primo {
@@ -26,20 +27,6 @@ void WriteText(const std::string& name, const std::string& text) {
   std::ofstream file(name, std::ios::binary | std::ios::trunc);
   file << text;
 }
-
-class Hooks : public CpuHooks {
- public:
-  Hooks(Z80mon& mon, Host& host) : mon_(mon), host_(host) {}
-  void MissingOP() override { mon_.MissingOP(); }
-  void FrameEnd() override { host_.DoEvents(); }
-  bool SoundChecked() override { return true; }
-  void ToggleBackground() override {}
-  void Message(std::string_view text, std::string_view title) override { host_.MessageBox(text, title); }
-
- private:
-  Z80mon& mon_;
-  Host& host_;
-};
 
 // The power-on state with SP = 0, after instruction 1 at address 0, is the
 // window's sample line; only the instruction text differs.
@@ -92,7 +79,7 @@ class TraceLogTest : public ::testing::Test {
   Cpu& cpu = *cpuHolder;
   RecordingHost host;
   Z80mon mon{cpu, host};
-  Hooks hooks{mon, host};
+  MonitorHooks hooks{mon, host};
 };
 
 // ---- the state line ----

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/recording_host.h"
+#include "monitor_hooks.h"
 #include "support/scratch_dir.h"
 
 namespace primo {
@@ -29,21 +30,6 @@ std::vector<uint8_t> ReadFile(const std::string& name) {
   std::ifstream file(name, std::ios::binary);
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
-
-// The program's wiring: reports go to the monitor, frame ends yield to the host.
-class Hooks : public CpuHooks {
- public:
-  Hooks(Z80mon& mon, Host& host) : mon_(mon), host_(host) {}
-  void MissingOP() override { mon_.MissingOP(); }
-  void FrameEnd() override { host_.DoEvents(); }
-  bool SoundChecked() override { return true; }
-  void ToggleBackground() override {}
-  void Message(std::string_view text, std::string_view title) override { host_.MessageBox(text, title); }
-
- private:
-  Z80mon& mon_;
-  Host& host_;
-};
 
 class Z80monTest : public ::testing::Test {
  protected:
@@ -64,7 +50,7 @@ class Z80monTest : public ::testing::Test {
   Cpu& cpu = *cpuHolder;
   RecordingHost host;
   Z80mon mon{cpu, host};
-  Hooks hooks{mon, host};
+  MonitorHooks hooks{mon, host};
 };
 
 // ---- start-up and reset ----
