@@ -32,8 +32,10 @@ void RunProgram(benchmark::State& state, const char* image) {
   const auto instructions = static_cast<double>(state.iterations() * perIteration);
   state.counters["instr/s"] = benchmark::Counter(instructions, benchmark::Counter::kIsRate);
   state.counters["T/s"] = benchmark::Counter(static_cast<double>(tstates), benchmark::Counter::kIsRate);
-  state.counters["MHz-equiv"] =
-      benchmark::Counter(static_cast<double>(tstates) / 1e6, benchmark::Counter::kIsRate);
+  // Frames of 75000 T-states per second over the 50 the monitor counts as
+  // full speed: how many times faster than the machine it emulates.
+  state.counters["x-real"] =
+      benchmark::Counter(static_cast<double>(tstates) / (primo::kFrameTStates * 50.0), benchmark::Counter::kIsRate);
 }
 
 void BM_EverydayUnprefixed(benchmark::State& state) { RunProgram(state, "everyday_main.bin"); }
