@@ -15,7 +15,7 @@
 
 #include "monitor/z80mon.h"
 #include "platform/recording_host.h"
-#include "monitor_hooks.h"
+#include "monitor_fixture.h"
 #include "support/scratch_dir.h"
 
 namespace primo {
@@ -44,14 +44,8 @@ std::string Put(std::string line, size_t column, std::string_view text) {
 // A full trace line as LogELL shows it.
 std::string Masked(const std::string& line) { return Put(Put(Put(line, 1, "xxxxx"), 35, "xxx"), 81, "xxx"); }
 
-class TraceLogTest : public ::testing::Test {
+class TraceLogTest : public MonitorTest {
  protected:
-  TraceLogTest() {
-    cpu.AttachHooks(&hooks);
-    host.files = std::vector<std::string>{};
-  }
-  ~TraceLogTest() override { cpu.AttachHooks(nullptr); }
-
   // The state of the sample line, as the run loop leaves it.
   void SampleState() {
     cpu.SP = 0;
@@ -74,12 +68,6 @@ class TraceLogTest : public ::testing::Test {
     return texts;
   }
 
-  ScratchDir dir;
-  std::unique_ptr<Cpu> cpuHolder = std::make_unique<Cpu>();
-  Cpu& cpu = *cpuHolder;
-  RecordingHost host;
-  Z80mon mon{cpu, host};
-  MonitorHooks hooks{mon, host};
 };
 
 // ---- the state line ----

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/recording_host.h"
-#include "monitor_hooks.h"
+#include "monitor_fixture.h"
 #include "support/scratch_dir.h"
 
 namespace primo {
@@ -31,26 +31,14 @@ std::vector<uint8_t> ReadFile(const std::string& name) {
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-class Z80monTest : public ::testing::Test {
+class Z80monTest : public MonitorTest {
  protected:
-  Z80monTest() {
-    cpu.AttachHooks(&hooks);
-    host.files = std::vector<std::string>{};
-  }
-  ~Z80monTest() override { cpu.AttachHooks(nullptr); }
-
   // Writes the ROM image and starts the window, as the program does.
   void Start(const std::vector<uint8_t>& rom) {
     WriteFile("primo64a.rom", rom);
     mon.Form_Load();
   }
 
-  ScratchDir dir;
-  std::unique_ptr<Cpu> cpuHolder = std::make_unique<Cpu>();
-  Cpu& cpu = *cpuHolder;
-  RecordingHost host;
-  Z80mon mon{cpu, host};
-  MonitorHooks hooks{mon, host};
 };
 
 // ---- start-up and reset ----
