@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "cpu/cpu.h"
-#include "machine/emulator.h"
-#include "machine/png_writer.h"
+#include "program/emulator.h"
+#include "program/png_writer.h"
 #include "monitor/hex.h"
 #include "monitor/mnemonics.h"
 #include "monitor/z80mon.h"

@@ -12,7 +12,7 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "machine/emulator.h"
+#include "program/emulator.h"
 #include "platform/qt/machine_window.h"
 #include "platform/qt/monitor_window.h"
 #include "platform/qt/qt_host.h"

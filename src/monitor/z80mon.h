@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "cpu/cpu.h"
-#include "machine/monitor_link.h"
 #include "monitor/trace_line.h"
 #include "platform/host.h"
 
@@ -117,7 +116,7 @@ inline constexpr std::string_view kOutOpcFile = "out.opc";
 inline constexpr std::string_view kTraceSampleLine =
     "1      0000  LD SP,0000H     FF 11111111  FF FF FF FF FF FF FFFF FFFF 0000 FF 11111111  FF FF FF FF FF FF";
 
-class Z80mon : public MonitorLink {
+class Z80mon {
  public:
   Z80mon(Cpu& cpu, Host& host);
 
@@ -223,9 +222,8 @@ class Z80mon : public MonitorLink {
   void HexMonRefresh();
   void LoadMnemonicList();
 
-  // ---- MonitorLink ----
-  void ResetMachine() override { Command3_Click(); }
-  void RefreshAfterLoad() override;
+  // After a snapshot load: hex view, register panel and its range check.
+  void RefreshAfterLoad();
 
  private:
   // Reads a register entry box; refuses values above `max` with a message.

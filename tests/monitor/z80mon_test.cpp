@@ -703,21 +703,13 @@ TEST_F(Z80monTest, HidePanelsHidesTheFourteenPanelsAndShowsThemAgain) {
   for (bool v : mon.PanelVisible) EXPECT_TRUE(v);
 }
 
-TEST_F(Z80monTest, MachineWindowLinkResetsAndRefreshes) {
+TEST_F(Z80monTest, RefreshAfterSnapshotLoad) {
   Start({0x99});
-  MonitorLink& link = mon;
-  cpu.PC = 0x500;
-  cpu.Mem[0] = 1;
-  link.ResetMachine();
-  EXPECT_EQ(cpu.PC, 0);
-  EXPECT_EQ(cpu.Mem[0], 0x99);
-  EXPECT_EQ(mon.Picture11.size(), 2u);
-
-  // After a snapshot load: hex view, panel and the range check.
+  // Hex view, panel and the range check.
   cpu.PC = 0x2A;
   cpu.A = 256;
   cpu.Mem[0] = 0x0A;
-  link.RefreshAfterLoad();
+  mon.RefreshAfterLoad();
   EXPECT_EQ(mon.TextPC, "42");
   ASSERT_EQ(mon.Picture2.size(), 11u);
   EXPECT_EQ(mon.Picture2[0].substr(0, 10), "00000: 0A ");

@@ -16,7 +16,7 @@
 
 #include <png.h>
 
-#include "machine/emulator.h"
+#include "program/emulator.h"
 #include "platform/recording_host.h"
 #include "support/scratch_dir.h"
 

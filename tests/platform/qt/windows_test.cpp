@@ -22,7 +22,7 @@
 #include <memory>
 #include <optional>
 
-#include "machine/emulator.h"
+#include "program/emulator.h"
 #include "monitor/hex.h"
 #include "platform/qt/machine_window.h"
 #include "platform/qt/monitor_window.h"

@@ -1,11 +1,13 @@
-#include "machine/png_writer.h"
+#include "program/png_writer.h"
 
 #include <png.h>
 
 #include <cstring>
 #include <vector>
 
-#include "machine_fixture.h"
+#include <gtest/gtest.h>
+
+#include "support/scratch_dir.h"
 
 namespace primo {
 namespace {

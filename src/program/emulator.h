@@ -7,13 +7,14 @@
 #include <memory>
 
 #include "cpu/cpu.h"
+#include "machine/monitor_link.h"
 #include "machine/primo64a.h"
 #include "monitor/z80mon.h"
 #include "platform/host.h"
 
 namespace primo {
 
-class Emulator final : public CpuHooks {
+class Emulator final : public CpuHooks, private MonitorLink {
  public:
   explicit Emulator(Host& host);
   ~Emulator() override;
@@ -36,6 +37,10 @@ class Emulator final : public CpuHooks {
   void Message(std::string_view text, std::string_view title) override { host_.MessageBox(text, title); }
 
  private:
+  // MonitorLink: what the machine window asks of the monitor.
+  void ResetMachine() override { monitor_.Command3_Click(); }
+  void RefreshAfterLoad() override { monitor_.RefreshAfterLoad(); }
+
   Host& host_;
   std::unique_ptr<Cpu> cpu_;
   Z80mon monitor_;

@@ -1,9 +1,9 @@
-#include "machine/emulator.h"
+#include "program/emulator.h"
 
 namespace primo {
 
 Emulator::Emulator(Host& host)
-    : host_(host), cpu_(std::make_unique<Cpu>()), monitor_(*cpu_, host), machine_(*cpu_, host, monitor_) {
+    : host_(host), cpu_(std::make_unique<Cpu>()), monitor_(*cpu_, host), machine_(*cpu_, host, *this) {
   cpu_->AttachHooks(this);
 }
 

@@ -1,4 +1,4 @@
-#include "machine/png_writer.h"
+#include "program/png_writer.h"
 
 #include <png.h>
 
