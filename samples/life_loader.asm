@@ -3,7 +3,7 @@
 ; passed on to the body's handler. Loaded while another program runs, the
 ; image does not start by itself: the NMI button then starts it, because the
 ; handler finds no body installed yet.
-        include "life.sym"
+        include "life_body.sym"
 
         org 0
         di

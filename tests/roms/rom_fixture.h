@@ -20,9 +20,9 @@ namespace primo::romtest {
 
 inline const std::string kRunDir = PRIMO_BUILD_DIR "/run/";
 inline const std::string kFirmwarePath = kRunDir + "primo64a.rom";
-inline const std::string kFirmwareSymbols = PRIMO_BUILD_DIR "/roms/primo64a.sym";
+inline const std::string kFirmwareSymbols = kRunDir + "primo64a.sym";
 inline const std::string kLifePath = kRunDir + "life.obj";
-inline const std::string kLifeSymbols = PRIMO_BUILD_DIR "/samples/life.sym";
+inline const std::string kLifeSymbols = kRunDir + "life.sym";
 inline const std::string kSamplePssPath = kRunDir + "sample.pss";
 
 inline constexpr int kScreen = 0xE800;
