@@ -439,7 +439,7 @@ QWidget* MonitorWindow::BuildTraceLog() {
   QGroupBox* panel = Panel(static_cast<size_t>(Panel::TraceLog));
   auto* layout = new QGridLayout(panel);
   layout->setVerticalSpacing(2);
-  const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  const QFont fixed = FixedFont();
   auto* check1 = new QCheckBox(Q(kCheck1Caption));
   check1->setObjectName("Check1");
   mirror_.Check(

@@ -8,8 +8,34 @@
 
 namespace primo {
 
+namespace {
+
+// In order of preference; DejaVu comes with the install script.
+constexpr const char* kFixedFamilies[] = {"DejaVu Sans Mono", "Liberation Mono", "Noto Sans Mono"};
+
+bool HasEvenAdvances(const QFont& font) {
+  const QFontMetrics metrics(font);
+  const int advance = metrics.horizontalAdvance(QLatin1Char(' '));
+  for (char c = '!'; c <= '~'; ++c)
+    if (metrics.horizontalAdvance(QLatin1Char(c)) != advance) return false;
+  return advance > 0;
+}
+
+}  // namespace
+
+QFont FixedFont() {
+  const QFont system = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  for (const char* family : kFixedFamilies) {
+    if (!QFontDatabase::hasFamily(family)) continue;
+    QFont font = system;
+    font.setFamilies({family});
+    if (HasEvenAdvances(font)) return font;
+  }
+  return system;
+}
+
 LinesView::LinesView(int visibleRows, int columns, QWidget* parent) : QFrame(parent) {
-  setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  setFont(FixedFont());
   setFrameShape(QFrame::Panel);
   setFrameShadow(QFrame::Sunken);
   setBackgroundRole(QPalette::Base);

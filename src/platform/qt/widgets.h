@@ -3,6 +3,7 @@
 // clicks on itself. They only show what they are given and pass events on.
 #pragma once
 
+#include <QFont>
 #include <QFrame>
 #include <QGroupBox>
 #include <QImage>
@@ -15,6 +16,13 @@
 class QKeyEvent;
 
 namespace primo {
+
+// The font of the views that line characters up in columns (hex rows, trace
+// lines): the first installed family, DejaVu Sans Mono first, in which every
+// printable ASCII character has the same advance; the desktop's fixed font
+// when none has. Asked by family, since the desktop's choice may be a font
+// whose glyphs line up but which does not call itself fixed-pitch.
+QFont FixedFont();
 
 // A picture box that prints lines in a fixed-pitch font from the top; what
 // does not fit stays out of view.

@@ -47,6 +47,17 @@ QByteArray CountingRom(int size) {
   return rom;
 }
 
+// The characters of the views that line up in columns (hex rows, trace
+// lines) whose advance differs from a digit's; empty when columns line up.
+QString UnevenAdvances(const QFont& font) {
+  const QFontMetrics metrics(font);
+  const int digit = metrics.horizontalAdvance(QLatin1Char('0'));
+  QString uneven;
+  for (const QChar c : QString("0123456789ABCDEF :,()'+-abcdefghijklmnopqrstuvwxyzGHIJKLMNOPQRSTUVWXYZ"))
+    if (metrics.horizontalAdvance(c) != digit) uneven += c;
+  return uneven;
+}
+
 // One run of the program: host, emulator and both windows, started in a
 // temporary working directory holding "primo64a.rom" and any extra files.
 class Session {
@@ -219,9 +230,12 @@ void WindowsTest::startUpShowsInitialState() {
 
   LinesView* header = s.Monitor<LinesView>("Picture11");
   QCOMPARE(header->lines(), std::vector<std::string>{std::string(kHexMonHeader)});
-  QVERIFY(QFontInfo(header->font()).fixedPitch());
-  QVERIFY(QFontInfo(s.Monitor<LinesView>("Picture2")->font()).fixedPitch());
-  QVERIFY(QFontInfo(s.Monitor<QLineEdit>("textLOG")->font()).fixedPitch());
+  for (const QWidget* view : {static_cast<QWidget*>(header), static_cast<QWidget*>(s.Monitor<LinesView>("Picture2")),
+                              static_cast<QWidget*>(s.Monitor<QLineEdit>("textLOG"))}) {
+    const QString uneven = UnevenAdvances(view->font());
+    QVERIFY2(uneven.isEmpty(), qPrintable(view->objectName() + " in " + QFontInfo(view->font()).family() +
+                                          ": these characters differ in width from '0': " + uneven));
+  }
 
   QStringList captions;
   for (const QGroupBox* g : s.monitor().findChildren<QGroupBox*>())
