@@ -17,6 +17,7 @@
 #include "monitor/z80mon.h"
 #include "monitor/trace_line.h"
 #include "platform/console_host.h"
+#include "platform/data_dir.h"
 
 namespace {
 
@@ -28,7 +29,8 @@ constexpr const char* kUsage =
     "final registers and flags.\n"
     "\n"
     "  --rom FILE          ROM image copied into memory from address 0\n"
-    "                      (default: primo64a.rom in the current directory)\n"
+    "                      (default: primo64a.rom in the current directory, else\n"
+    "                      in the installed data directory)\n"
     "  --obj FILE          program image loaded at address 0 after the ROM\n"
     "  --frames N          run N frames of 75000 T-states (default 1)\n"
     "  --instructions N    run N complete instructions instead\n"
@@ -119,8 +121,8 @@ int main(int argc, char** argv) {
 
   // The start-up sequence reports a missing ROM and goes on with empty
   // memory; the runner has nothing to show then, so it stops first.
-  if (!std::ifstream(options.rom, std::ios::binary))
-    return Fail("cannot open ROM image \"" + options.rom + "\"");
+  if (!std::ifstream(primo::FindDataFile(options.rom), std::ios::binary))
+    return Fail("cannot open ROM image \"" + options.rom + "\"" + primo::LookedIn(options.rom));
 
   primo::ConsoleHost host;
   primo::Emulator emulator(host);
@@ -130,7 +132,7 @@ int main(int argc, char** argv) {
   emulator.machine().renderMode = options.render;
   if (host.messageCount != 0) return Fail("cannot read ROM image \"" + options.rom + "\"");
   if (!options.obj.empty()) {
-    emulator.monitor().File1_Click(options.obj);
+    emulator.monitor().File1_Click(primo::FindDataFile(options.obj));
     if (host.messageCount != 0) return Fail("cannot read program image \"" + options.obj + "\"");
   }
 

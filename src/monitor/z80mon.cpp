@@ -8,6 +8,7 @@
 
 #include "monitor/hex.h"
 #include "monitor/mnemonics.h"
+#include "platform/data_dir.h"
 
 namespace primo {
 
@@ -48,10 +49,10 @@ void Z80mon::Form_Load() {
   File1 = host_.ListFiles(kFile1Pattern);
   // A bad ROM name must not end the program: memory stays zeroed and the user
   // can correct Text4 and press "Reset".
-  switch (cpu_.LoadRom(Text4)) {
+  switch (cpu_.LoadRom(FindDataFile(Text4))) {
     case Cpu::RomLoad::Ok: break;
     case Cpu::RomLoad::Missing:
-      host_.MessageBox("Cannot open the ROM image \"" + Text4 + "\".", "");
+      host_.MessageBox("Cannot open the ROM image \"" + Text4 + "\"" + LookedIn(Text4) + ".", "");
       break;
     case Cpu::RomLoad::Unreadable:
       host_.MessageBox("Cannot read the ROM image \"" + Text4 + "\".", "");

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/data_dir.h"
 #include "platform/recording_host.h"
 #include "monitor_fixture.h"
 #include "support/scratch_dir.h"
@@ -80,9 +81,11 @@ TEST_F(Z80monTest, StartUpShowsBothWindowsLoadsRomAndShowsPowerOnState) {
 }
 
 TEST_F(Z80monTest, MissingRomIsReportedAndResetAfterFixingTheNameLoadsIt) {
+  setenv(kDataDirVariable, "", 1);  // no installed firmware to fall back on
   mon.Form_Load();
   ASSERT_EQ(host.boxes.size(), 1u);
-  EXPECT_EQ(host.boxes[0].text, "Cannot open the ROM image \"primo64a.rom\".");
+  EXPECT_EQ(host.boxes[0].text, "Cannot open the ROM image \"primo64a.rom\" (looked in " +
+                                    std::filesystem::current_path().string() + ").");
   EXPECT_FALSE(host.quit);
   EXPECT_EQ(cpu.Mem[0], 0);
   EXPECT_EQ(mon.TextPC, "0");  // the panel is still refreshed
