@@ -5,7 +5,8 @@ set -eu
 
 PACKAGES="cmake ninja-build g++ make pkg-config pasmo
 qt6-base-dev qt6-multimedia-dev librtmidi-dev libpng-dev
-libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core"
+libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core
+librsvg2-bin desktop-file-utils dpkg-dev"
 
 missing=""
 for package in $PACKAGES; do
