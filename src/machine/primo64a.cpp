@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "platform/data_dir.h"
+
 namespace primo {
 
 namespace {
@@ -86,7 +88,7 @@ void Primo64a::xpsssave_Click() {
 
 void Primo64a::File1_Click(const std::string& name) {
   Frame1Visible = false;
-  const SnapshotResult result = LoadSnapshot(cpu_, name);
+  const SnapshotResult result = LoadSnapshot(cpu_, FindDataFile(name));
   if (!result.ok) {
     host_.MessageBox(result.error, "");
     return;

@@ -6,6 +6,7 @@
 
 #include "monitor/hex.h"
 #include "monitor/z80mon.h"
+#include "platform/data_dir.h"
 #include "platform/files.h"
 
 namespace primo {
@@ -117,7 +118,7 @@ void Z80mon::File1_Click(size_t index) {
 void Z80mon::File1_Click(const std::string& name) {
   // Read first: a vanished or unreadable file leaves Mem and the list alone.
   std::vector<uint8_t> bytes;
-  if (!ReadImage(name, bytes)) {
+  if (!ReadImage(FindDataFile(name), bytes)) {
     host_.MessageBox("Cannot read the program image \"" + name + "\".", "");
     return;
   }

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "platform/host.h"
+
 namespace primo {
 
 namespace fs = std::filesystem;
@@ -42,6 +44,21 @@ std::string FindDataFile(const std::string& name) {
   for (const fs::path& dir : DataDirectories())
     if (IsFile(dir / name)) return (dir / name).string();
   return name;
+}
+
+std::vector<std::string> ListDataFiles(std::string_view pattern) {
+  std::vector<std::string> names = ListCurrentDirectory(pattern);
+  for (const fs::path& dir : DataDirectories()) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(dir, error)) {
+      std::error_code typeError;
+      std::string name = entry.path().filename().string();
+      if (entry.is_regular_file(typeError) && MatchesPattern(name, pattern)) names.push_back(std::move(name));
+    }
+  }
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  return names;
 }
 
 std::string LookedIn(const std::string& name) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace primo {
@@ -22,6 +23,11 @@ std::vector<std::filesystem::path> DataDirectories();
 // directory part, else the first data directory's file of that name, else
 // `name` unchanged (so that opening it fails and names what was asked for).
 std::string FindDataFile(const std::string& name);
+
+// The names matching `pattern` (like "*.obj") in the working directory and
+// in the data directories, each once, sorted: the lists the user picks
+// from. FindDataFile then opens the working directory's file first.
+std::vector<std::string> ListDataFiles(std::string_view pattern);
 
 // For a message about `name` that could not be opened: " (looked in <the
 // working directory> and <each data directory>)", or "" when `name` has a

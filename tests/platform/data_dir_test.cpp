@@ -67,6 +67,14 @@ TEST_F(DataDirTest, MessageListsTheWorkingDirectoryAndTheDataDirectory) {
   EXPECT_EQ(LookedIn("roms/primo64a.rom"), "");
 }
 
+TEST_F(DataDirTest, ListsTheMatchingNamesOfBothDirectoriesOnce) {
+  for (const char* name : {"a.obj", "life.obj", "notes.txt"}) Touch(name);
+  for (const char* name : {"life.obj", "z.OBJ", "sample.pss"}) Touch(data_ / name);
+  fs::create_directory(data_ / "dir.obj");
+  EXPECT_EQ(ListDataFiles("*.obj"), (std::vector<std::string>{"a.obj", "life.obj", "z.OBJ"}));
+  EXPECT_EQ(ListDataFiles("*.pss"), std::vector<std::string>{"sample.pss"});
+}
+
 TEST_F(DataDirTest, EmptyVariableSearchesOnlyTheWorkingDirectory) {
   Touch(data_ / "primo64a.rom");
   setenv(kDataDirVariable, "", 1);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "platform/data_dir.h"
 #include "platform/qt/machine_window.h"
 #include "platform/qt/mirror.h"
 #include "platform/qt/monitor_window.h"
@@ -114,7 +115,7 @@ void QtHost::MidiShortMsg(uint32_t message) {
   }
 }
 
-std::vector<std::string> QtHost::ListFiles(std::string_view pattern) { return ListCurrentDirectory(pattern); }
+std::vector<std::string> QtHost::ListFiles(std::string_view pattern) { return ListDataFiles(pattern); }
 
 void QtHost::Repaint(Window window) {
   if (window == Window::Monitor && monitor_) monitor_->Sync();
