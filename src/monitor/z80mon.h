@@ -18,6 +18,7 @@
 
 #include "cpu/cpu.h"
 #include "monitor/trace_line.h"
+#include "monitor/trace_step.h"
 #include "platform/host.h"
 
 namespace primo {
@@ -244,12 +245,8 @@ class Z80mon {
   Host& host_;
   bool running_ = false;
   std::ifstream traceLog_;
-  std::vector<std::string> mnemonicCache_;  // by group and opcode, one verified frame long
+  TraceStep traceStep_;
 };
-
-// The prefix group ("", "CB", "ED", "DD", "FD", "DDCB", "FDCB") of the
-// instruction whose first byte is at InstrAddr, read from its bytes.
-std::string_view InstructionGroup(const Cpu& cpu);
 
 // Reads one line of a text file: a line ends at CR, LF or CR LF, which is not
 // part of it; a last line without an end counts. Characters past
