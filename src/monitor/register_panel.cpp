@@ -20,8 +20,8 @@ void Z80mon::ReDraw() {
   Text14 = DisplayPrefix;
   for (const RegisterRow& row : kRegisterRows) {
     const int32_t value = c.*row.value;
-    this->*row.decimal = dec(value);
-    if (row.hex != nullptr) this->*row.hex = HexAtLeast(value, row.hexDigits);
+    this->*row.decimal.text = dec(value);
+    if (row.hex.text != nullptr) this->*row.hex.text = HexAtLeast(value, row.hexDigits);
   }
   // Item i is bit i of F (C at 0 ... S at 7); F' from item 16.
   const std::array<uint8_t, 8> f = {c.FlagC, c.FlagN, c.FlagPV, c.Flag3, c.FlagH, c.Flag5, c.FlagZ, c.FlagS};
@@ -41,7 +41,7 @@ void Z80mon::ReDraw() {
 bool Z80mon::ReadRegisterEntry(const RegisterRow& row, int32_t& out) {
   std::string digits;
   int64_t value = 0;
-  for (const char ch : this->*row.hex) {
+  for (const char ch : this->*row.hex.text) {
     if (ch == ' ' || ch == '\t' || ch == '\n') continue;
     if (!std::isxdigit(static_cast<unsigned char>(ch))) break;
     digits += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));

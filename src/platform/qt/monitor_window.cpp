@@ -241,8 +241,8 @@ QGroupBox* MonitorWindow::RegisterPanel(size_t index) {
   for (const RegisterRow& r : kRegisterRows) {
     if (static_cast<size_t>(r.panel) != index) continue;
     layout->addWidget(NewLabel(r.label), row, 0);
-    layout->addWidget(Box(r.decimalName, monitor_.*r.decimal, 5), row, 1);
-    layout->addWidget(Box(r.hexName, monitor_.*r.hex, 4), row, 2);
+    layout->addWidget(Box(r.decimal.name, monitor_.*r.decimal.text, 5), row, 1);
+    layout->addWidget(Box(r.hex.name, monitor_.*r.hex.text, 4), row, 2);
     ++row;
   }
   return panel;
@@ -273,7 +273,7 @@ QWidget* MonitorWindow::BuildInterrupt() {
   for (const RegisterRow& r : kRegisterRows) {
     if (r.panel != Panel::InterruptControll) continue;
     layout->addWidget(NewLabel(r.label), 1, column);
-    layout->addWidget(Box(r.decimalName, monitor_.*r.decimal, 2), 2, column);
+    layout->addWidget(Box(r.decimal.name, monitor_.*r.decimal.text, 2), 2, column);
     ++column;
   }
   return panel;
@@ -390,13 +390,13 @@ void MonitorWindow::WireRegisterEntry() {
   // The editable register boxes write back on Enter.
   for (const RegisterRow& row : kRegisterRows) {
     if (!row.editable) continue;
-    auto* box = findChild<QLineEdit*>(Q(row.hexName));
+    auto* box = findChild<QLineEdit*>(Q(row.hex.name));
     const RegisterRow* r = &row;
     connect(box, &QLineEdit::returnPressed, this, [this, box, r] {
       const int shift = ShiftMask();
       const std::string text = box->text().toStdString();
       host_.Handle([this, r, text, shift] {
-        monitor_.*r->hex = text;
+        monitor_.*r->hex.text = text;
         monitor_.RegisterBox_KeyDown(*r, kKeyEnter, shift);
       });
     });
