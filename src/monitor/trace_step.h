@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "cpu/cpu.h"
+#include "monitor/mnemonics.h"
 #include "monitor/trace_line.h"
 
 namespace primo {
 
-// The prefix group ("", "CB", "ED", "DD", "FD", "DDCB", "FDCB") of the
-// instruction whose first byte is at InstrAddr, read from its bytes, as an
-// index into kPrefixGroups.
+// The prefix group of the instruction whose first byte is at InstrAddr, read
+// from its bytes, as an index into kPrefixGroups and as its name.
 size_t InstructionGroupIndex(const Cpu& cpu);
 std::string_view InstructionGroup(const Cpu& cpu);
 
@@ -41,7 +41,7 @@ class TraceStep {
   const Name& Count(Cpu& cpu);
 
  private:
-  static constexpr size_t kGroups = 7;
+  static constexpr size_t kGroups = kPrefixGroups.size();
   std::string list_;
   // By group and opcode, looked up on first use: a search of the whole list
   // each time would take most of the time of a traced run.
