@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <utility>
 
 #include "monitor/hex.h"
 #include "monitor/register_table.h"
@@ -55,25 +56,37 @@ constexpr auto kHexPairs = [] {
   return pairs;
 }();
 
-// The first `width` characters of the value's hex text with leading zeros to
-// `width`: values in range by table, others (forced from outside) as the
-// monitor's boxes would show them, cut to the field.
-void PutHex(char* out, int32_t value, int width) {
+// Values outside the field (forced from outside) as the monitor's boxes would
+// show them, cut to the field.
+[[gnu::noinline]] void PutHexCut(char* out, int32_t value, int width) {
+  std::memcpy(out, HexAtLeast(value, width).data(), static_cast<size_t>(width));
+}
+
+// The value in `width` hex digits with leading zeros.
+template <int width>
+void PutHex(char* out, int32_t value) {
   const auto v = static_cast<uint32_t>(value);
-  if (width == 2 && v < 0x100) {
-    std::memcpy(out, kHexPairs[v].data(), 2);
-  } else if (width == 4 && v < 0x10000) {
+  if (v >= (uint32_t{1} << (4 * width))) return PutHexCut(out, value, width);
+  if constexpr (width == 4) {
     std::memcpy(out, kHexPairs[v >> 8].data(), 2);
-    std::memcpy(out + 2, kHexPairs[v & 255].data(), 2);
-  } else {
-    std::memcpy(out, HexAtLeast(value, width).data(), static_cast<size_t>(width));
+    out += 2;
   }
+  std::memcpy(out, kHexPairs[v & 255].data(), 2);
+}
+
+// The traced registers, each at its column; unrolled so that every member is
+// a fixed offset.
+template <size_t... i>
+void PutRegisters(const CpuState& cpu, char* out, std::index_sequence<i...>) {
+  ((kTraced[i].width == 4 ? PutHex<4>(out + kTraced[i].offset, cpu.*kTraced[i].value)
+                          : PutHex<2>(out + kTraced[i].offset, cpu.*kTraced[i].value)),
+   ...);
 }
 
 // S Z Y H X P N C.
 void PutFlags(char* out, int s, int z, int y, int h, int x, int p, int n, int c) {
   const int bits[] = {s, z, y, h, x, p, n, c};
-  for (int bit : bits) *out++ = bit ? '1' : '0';
+  for (size_t i = 0; i < 8; ++i) out[i] = static_cast<char>('0' + (bits[i] != 0));
 }
 
 }  // namespace
@@ -84,9 +97,9 @@ void WriteStateLine(const CpuState& cpu, const char* mnemonic, char* out) {
   char digits[16];
   const char* end = std::to_chars(digits, digits + sizeof digits, cpu.InstrCount).ptr;
   std::memcpy(out, digits, std::min<size_t>(static_cast<size_t>(end - digits), kNumberWidth));
-  PutHex(out + kAddressColumn - 1, cpu.InstrAddr, 4);
+  PutHex<4>(out + kAddressColumn - 1, cpu.InstrAddr);
   std::memcpy(out + kTraceMnemonicColumn - 1, mnemonic, kTraceMnemonicWidth);
-  for (const TracedRegister& r : kTraced) PutHex(out + r.offset, cpu.*r.value, r.width);
+  PutRegisters(cpu, out, std::make_index_sequence<kTraced.size()>());
   PutFlags(out + kFlagsColumn - 1, cpu.FlagS, cpu.FlagZ, cpu.Flag5, cpu.FlagH, cpu.Flag3, cpu.FlagPV, cpu.FlagN,
            cpu.FlagC);
   PutFlags(out + kAltFlagsColumn - 1, cpu.AltFlagS, cpu.AltFlagZ, cpu.AltFlag5, cpu.AltFlagH, cpu.AltFlag3,
