@@ -16,6 +16,7 @@
 #include "monitor/mnemonics.h"
 #include "monitor/z80mon.h"
 #include "monitor/trace_line.h"
+#include "monitor/trace_step.h"
 #include "platform/console_host.h"
 #include "platform/data_dir.h"
 
@@ -145,16 +146,14 @@ int main(int argc, char** argv) {
   try {
     if (trace.is_open()) {
       // Instruction by instruction, numbered from 1, as the check expects.
-      const std::string& list = primo::EmbeddedMnemonicList();
+      primo::TraceStep step(primo::EmbeddedMnemonicList());
+      primo::TraceWriter writer(trace);
       long long frames = 0;
       for (long long n = 0; options.instructions >= 0 ? n < options.instructions : frames < options.frames; ++n) {
         frames += cpu.Step();
-        if (cpu.InstrCount < INT32_MAX) cpu.InstrCount += 1;
-        std::string line = primo::StateLine(cpu, "");
-        primo::PlaceField(line, 14, 15, primo::MnemonicText(list, primo::InstructionGroup(cpu), cpu.Opcode));
-        trace << line << "\r\n";
+        writer.Add(cpu, step.Count(cpu));
       }
-      if (!trace.flush()) return Fail("cannot write trace \"" + options.trace + "\"");
+      if (!writer.Flush()) return Fail("cannot write trace \"" + options.trace + "\"");
     } else if (options.instructions >= 0) {
       cpu.RunInstructions(options.instructions);
     } else {

@@ -14,16 +14,14 @@ std::string HexDigits(int64_t value) {
   return digits;
 }
 
-std::string Hex2(int64_t value) {
-  std::string digits = HexDigits(value);
-  if (digits.size() < 2) digits.insert(0, 2 - digits.size(), '0');
-  return digits;
+std::string HexAtLeast(int64_t value, int digits) {
+  std::string text = HexDigits(value);
+  if (text.size() < static_cast<size_t>(digits)) text.insert(0, static_cast<size_t>(digits) - text.size(), '0');
+  return text;
 }
 
-std::string Hex4(int64_t value) {
-  std::string digits = HexDigits(value);
-  if (digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
-  return digits;
-}
+std::string Hex2(int64_t value) { return HexAtLeast(value, 2); }
+
+std::string Hex4(int64_t value) { return HexAtLeast(value, 4); }
 
 }  // namespace primo

@@ -219,7 +219,8 @@ std::string ListLine(std::string_view field, std::string_view text) {
 
 std::string BuildList() {
   std::string list;
-  for (std::string_view prefix : {"CB", "ED", "DD", "FD", "DDCB", "FDCB"}) {
+  for (std::string_view prefix : kPrefixGroups) {
+    if (prefix.empty()) continue;
     list += ListLine(prefix, prefix);
     list += "\r\n";
   }

@@ -1,10 +1,8 @@
 // The trace-log check: "Verify Log file" opens the reference log, and the run
 // loop then steps one instruction at a time, names it and compares the state
 // with the log's next line in every column that matters.
-#include <array>
 #include <filesystem>
 #include <istream>
-#include <limits>
 
 #include "monitor/mnemonics.h"
 #include "monitor/z80mon.h"
@@ -25,25 +23,6 @@ bool ReadTextLine(std::istream& in, std::string& line) {
   if (ch == '\r' && buf->sgetc() == '\n') buf->sbumpc();
   return true;
 }
-
-namespace {
-
-constexpr std::array<std::string_view, 7> kGroups = {"", "CB", "ED", "DD", "FD", "DDCB", "FDCB"};
-
-size_t GroupIndex(const Cpu& cpu) {
-  const bool bitForm = cpu.ReadMem(cpu.InstrAddr + 1) == 0xCB;
-  switch (cpu.ReadMem(cpu.InstrAddr)) {
-    case 0xCB: return 1;
-    case 0xED: return 2;
-    case 0xDD: return bitForm ? 5 : 3;
-    case 0xFD: return bitForm ? 6 : 4;
-    default: return 0;
-  }
-}
-
-}  // namespace
-
-std::string_view InstructionGroup(const Cpu& cpu) { return kGroups[GroupIndex(cpu)]; }
 
 void Z80mon::CloseTraceLog() {
   if (traceLog_.is_open()) traceLog_.close();
@@ -91,7 +70,9 @@ void Z80mon::LogELL() {
     PlaceField(*line, 35, 3, "xxx");
     PlaceField(*line, 81, 3, "xxx");
   }
-  if (reference.size() > 13) PlaceField(state, 14, 15, std::string_view(reference).substr(13, 15));
+  if (reference.size() >= kTraceMnemonicColumn)
+    PlaceField(state, kTraceMnemonicColumn, kTraceMnemonicWidth,
+               std::string_view(reference).substr(kTraceMnemonicColumn - 1, kTraceMnemonicWidth));
   Label4 = Textmnemonik;
   textLOGok = reference;
   textLOG = state;
@@ -109,19 +90,13 @@ void Z80mon::LogELL() {
 }
 
 void Z80mon::RunFrameVerified() {
-  // Looking a mnemonic up searches the whole list, which would take most of
-  // the time here; a frame names the same few instructions over and over.
-  // Kept for one frame: the list can change only at a frame yield.
-  mnemonicCache_.assign(kGroups.size() * 256, std::string());
+  // The list can change only at a frame yield.
+  traceStep_.UseList(MnemonicList);
   bool frameEnded = false;
   while (!frameEnded) {
     frameEnded = cpu_.Step();
     if (host_.QuitRequested()) return;  // closed during the frame yield
-    if (cpu_.InstrCount < std::numeric_limits<int32_t>::max()) cpu_.InstrCount += 1;
-    const size_t group = GroupIndex(cpu_);
-    std::string& name = mnemonicCache_[group * 256 + cpu_.Opcode];
-    if (name.empty()) name = MnemonicText(MnemonicList, kGroups[group], cpu_.Opcode);
-    Textmnemonik = name;
+    Textmnemonik = traceStep_.Count(cpu_).text;
     LogELL();
     if (host_.QuitRequested()) return;  // closed while a report was open
   }

@@ -68,6 +68,21 @@ void Z80mon::Form_Unload() {
 
 void Z80mon::cSTEP_Click() { EmuCore(); }
 
+void Z80mon::MenuClick(MonitorCommand command) {
+  switch (command) {
+    case MonitorCommand::cMemDump: cMemDump_Click(); break;
+    case MonitorCommand::cTools: cTools_Click(); break;
+    case MonitorCommand::cSTEP: cSTEP_Click(); break;
+    case MonitorCommand::cFile:
+    case MonitorCommand::cLoadProgram:
+    case MonitorCommand::cSaveMemory:
+    case MonitorCommand::cSimulation:
+    case MonitorCommand::cRate:
+    case MonitorCommand::cOptions:
+    case MonitorCommand::cHelp: break;
+  }
+}
+
 void Z80mon::Command3_Click() { Form_Load(); }
 
 void Z80mon::Command6_Click() { cpu_.Nmi(); }
@@ -117,25 +132,6 @@ void Z80mon::MissingOP() {
   host_.MessageBox(text, "");
   cpu_.PrefixClass = Prefix::None;
   if (running_ && host_.QuitRequested()) throw LoopAbort{};
-}
-
-void Z80mon::HIBAELL() {
-  struct Range {
-    std::string_view label;
-    int32_t value;
-    int32_t max;
-  };
-  const Range ranges[] = {
-      {"A:", cpu_.A, 255},      {"R:", cpu_.R, 255},      {"B:", cpu_.B, 255},    {"C:", cpu_.C, 255},
-      {"D:", cpu_.D, 255},      {"E:", cpu_.E, 255},      {"H:", cpu_.H, 255},    {"L:", cpu_.L, 255},
-      {"SP:", cpu_.SP, 65535},  {"IX:", cpu_.IX, 65535},  {"IY:", cpu_.IY, 65535},
-  };
-  for (const Range& r : ranges) {
-    if (r.value < 0 || r.value > r.max) {
-      host_.MessageBox(std::string(r.label) + std::to_string(r.value), HexDigits(cpu_.PC));
-      return;
-    }
-  }
 }
 
 void Z80mon::Timer1_Timer() {

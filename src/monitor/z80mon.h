@@ -18,6 +18,7 @@
 
 #include "cpu/cpu.h"
 #include "monitor/trace_line.h"
+#include "monitor/trace_step.h"
 #include "platform/host.h"
 
 namespace primo {
@@ -26,29 +27,35 @@ namespace primo {
 
 inline constexpr std::string_view kZ80monCaption = "Z80 Core";
 
+// Every menu entry, by its control name; MenuClick dispatches them.
+enum class MonitorCommand {
+  cFile, cMemDump, cLoadProgram, cSaveMemory, cSimulation, cRate, cTools, cOptions, cHelp, cSTEP
+};
 struct MonitorMenuItem {
+  MonitorCommand command;
   std::string_view name;  // control name ("cMemDump")
   std::string_view caption;
 };
 struct MonitorMenu {
+  MonitorCommand command;
   std::string_view name;
   std::string_view caption;
   std::span<const MonitorMenuItem> items;  // empty: a top-level command
 };
 inline constexpr MonitorMenuItem kMonitorFileMenuItems[] = {
-    {"cMemDump", "Memory Dump"},
-    {"cLoadProgram", "Load Program"},
-    {"cSaveMemory", "Save Memory"},
+    {MonitorCommand::cMemDump, "cMemDump", "Memory Dump"},
+    {MonitorCommand::cLoadProgram, "cLoadProgram", "Load Program"},
+    {MonitorCommand::cSaveMemory, "cSaveMemory", "Save Memory"},
 };
 // Menu bar, left to right.
 inline constexpr MonitorMenu kZ80monMenus[] = {
-    {"cFile", "File", kMonitorFileMenuItems},
-    {"cSimulation", "Simulation", {}},
-    {"cRate", "Rate", {}},
-    {"cTools", "Tools", {}},
-    {"cOptions", "Options", {}},
-    {"cHelp", "Help", {}},
-    {"cSTEP", "STEP", {}},
+    {MonitorCommand::cFile, "cFile", "File", kMonitorFileMenuItems},
+    {MonitorCommand::cSimulation, "cSimulation", "Simulation", {}},
+    {MonitorCommand::cRate, "cRate", "Rate", {}},
+    {MonitorCommand::cTools, "cTools", "Tools", {}},
+    {MonitorCommand::cOptions, "cOptions", "Options", {}},
+    {MonitorCommand::cHelp, "cHelp", "Help", {}},
+    {MonitorCommand::cSTEP, "cSTEP", "STEP", {}},
 };
 
 // The panels "Hide Panels" hides, in window order. The speed option frame and
@@ -77,13 +84,6 @@ inline constexpr std::array<std::string_view, kPanelCount> kPanelCaptions = {
     "peek", "Port", "", "Speed", "", "",
 };
 
-// Row labels of the register panels.
-inline constexpr std::array<std::string_view, 7> kMainRegisterLabels = {"A", "B", "C", "D", "E", "H", "L"};
-inline constexpr std::array<std::string_view, 7> kAlternRegisterLabels = {"A'", "B'", "C'", "D'",
-                                                                          "E'", "H'", "L'"};
-inline constexpr std::array<std::string_view, 4> kRegister16Labels = {"PC", "SP", "IX", "IY"};
-inline constexpr std::array<std::string_view, 2> kSpecialRegisterLabels = {"I", "R"};
-inline constexpr std::array<std::string_view, 3> kInterruptLabels = {"IM", "IFF1", "IFF2"};
 inline constexpr std::string_view kCommand3Caption = "Reset";
 inline constexpr std::string_view kCommand6Caption = "NMI";
 inline constexpr std::string_view kCommand5Caption = "INT";
@@ -115,6 +115,8 @@ inline constexpr std::string_view kOutOpcFile = "out.opc";
 // Initial text of the four trace-line boxes.
 inline constexpr std::string_view kTraceSampleLine =
     "1      0000  LD SP,0000H     FF 11111111  FF FF FF FF FF FF FFFF FFFF 0000 FF 11111111  FF FF FF FF FF FF";
+
+struct RegisterRow;
 
 class Z80mon {
  public:
@@ -185,6 +187,8 @@ class Z80mon {
   std::string MnemonicList;
 
   // ---- events ----
+  // A menu entry chosen; entries without an action do nothing.
+  void MenuClick(MonitorCommand command);
   void Form_Load();    // start-up, and "Reset"
   void Form_Unload();  // ends the program
   void cSTEP_Click();  // runs EmuCore; ignored while it runs
@@ -201,6 +205,8 @@ class Z80mon {
   void VScroll1_Scroll();
   void textah_KeyDown(int keyCode, int shift);
   void textiyh_KeyDown(int keyCode, int shift);
+  // Enter in the hex box of an editable row of kRegisterRows.
+  void RegisterBox_KeyDown(const RegisterRow& row, int keyCode, int shift);
   void Timer1_Timer();
   // After Check1 has changed: ticked opens kTraceLogFile from its start,
   // unticked closes it. While ticked the run loop checks every instruction.
@@ -226,8 +232,9 @@ class Z80mon {
   void RefreshAfterLoad();
 
  private:
-  // Reads a register entry box; refuses values above `max` with a message.
-  bool ReadRegisterEntry(const std::string& text, std::string_view name, int32_t max, int32_t& out);
+  // Reads a register entry box; refuses values above the row's range with a
+  // message.
+  bool ReadRegisterEntry(const RegisterRow& row, int32_t& out);
   void Changed() { host_.Repaint(Window::Monitor); }
   // One frame of EmuCore while Check1 is ticked: instruction by instruction,
   // each counted, named and checked.
@@ -238,12 +245,8 @@ class Z80mon {
   Host& host_;
   bool running_ = false;
   std::ifstream traceLog_;
-  std::vector<std::string> mnemonicCache_;  // by group and opcode, one verified frame long
+  TraceStep traceStep_;
 };
-
-// The prefix group ("", "CB", "ED", "DD", "FD", "DDCB", "FDCB") of the
-// instruction whose first byte is at InstrAddr, read from its bytes.
-std::string_view InstructionGroup(const Cpu& cpu);
 
 // Reads one line of a text file: a line ends at CR, LF or CR LF, which is not
 // part of it; a last line without an end counts. Characters past

@@ -74,7 +74,7 @@ class TraceLogTest : public MonitorTest {
 
 TEST_F(TraceLogTest, StateLinePutsEveryFieldInItsColumns) {
   SampleState();
-  EXPECT_EQ(StateLine(cpu, "LD SP,nn"), Put(std::string(kSample), 14, "LD S       "));
+  EXPECT_EQ(StateLine(cpu, "LD SP,nn"), Put(std::string(kSample), 14, "LD SP,nn       "));
 
   cpu.InstrCount = 123456, cpu.InstrAddr = 165;
   cpu.A = 0x1A, cpu.B = 0x2B, cpu.C = 0x3C, cpu.D = 0x4D, cpu.E = 0x5E, cpu.H = 0x6F, cpu.L = 0x70;
@@ -86,8 +86,9 @@ TEST_F(TraceLogTest, StateLinePutsEveryFieldInItsColumns) {
   cpu.FlagC = 1;
   cpu.AltFlagS = 0, cpu.AltFlagZ = 1, cpu.AltFlag5 = 0, cpu.AltFlagH = 1, cpu.AltFlag3 = 1, cpu.AltFlagPV = 0,
   cpu.AltFlagN = 1, cpu.AltFlagC = 0;
-  EXPECT_EQ(StateLine(cpu, "EX AF,AF’"),
-            "123456 00A5  EX A            1A 10100101  2B 3C 4D 5E 6F 70 1234 ABCD 0F0E 81 01011010  92 A3 B4 C5 D6 E7");
+  // The instruction column takes 15 characters of the mnemonic.
+  EXPECT_EQ(StateLine(cpu, "IN F,(C)* / IN (C)*"),
+            "123456 00A5  IN F,(C)* / IN  1A 10100101  2B 3C 4D 5E 6F 70 1234 ABCD 0F0E 81 01011010  92 A3 B4 C5 D6 E7");
 }
 
 // ---- LogELL against one reference line ----
@@ -203,7 +204,8 @@ TEST_F(TraceLogTest, MismatchShowsBothMaskedLines) {
   OpenLog("12345678901234567890\n");
   mon.LogELL();
   EXPECT_EQ(mon.textLOGok, "xxxxx678901234567890");
-  EXPECT_EQ(mon.textLOG, Put(std::string(kSampleMasked), 14, "4567890        "));
+  // Its columns 14-20 go over the state's own mnemonic, "LD SP,nn".
+  EXPECT_EQ(mon.textLOG, Put(std::string(kSampleMasked), 14, "4567890n       "));
 }
 
 // ---- reading the log ----

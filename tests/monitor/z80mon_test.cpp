@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -719,6 +720,41 @@ TEST_F(Z80monTest, RefreshAfterSnapshotLoad) {
   ASSERT_EQ(host.boxes.size(), 1u);
   EXPECT_EQ(host.boxes[0].text, "A:256");
   EXPECT_EQ(host.boxes[0].title, "2A");
+}
+
+// Each menu entry reaches its own handler through MenuClick, and the
+// entries without an action leave files, memory and the run alone.
+TEST_F(Z80monTest, MenuEntriesDispatchToTheirHandlers) {
+  const std::vector<MonitorCommand> all = {
+      MonitorCommand::cFile,  MonitorCommand::cMemDump, MonitorCommand::cLoadProgram, MonitorCommand::cSaveMemory,
+      MonitorCommand::cSimulation, MonitorCommand::cRate, MonitorCommand::cTools, MonitorCommand::cOptions,
+      MonitorCommand::cHelp,  MonitorCommand::cSTEP};
+  for (const MonitorCommand command : all) {
+    for (const char* name : {"mem.bin", "z80opcodes2.txt"}) fs::remove(name);
+    std::ofstream("z80opcodes.txt", std::ios::binary) << "00 NOP\r\n";
+    Start(MarkerRom());
+    host.boxes.clear();
+    host.quit = false;
+    int frames = 0;
+    host.onDoEvents = [&] {
+      if (++frames == 1) mon.Form_Unload();
+    };
+    mon.MenuClick(command);
+    const int n = static_cast<int>(command);
+    EXPECT_EQ(fs::exists("mem.bin"), command == MonitorCommand::cMemDump) << n;
+    EXPECT_EQ(fs::exists("z80opcodes2.txt"), command == MonitorCommand::cTools) << n;
+    EXPECT_EQ(frames, command == MonitorCommand::cSTEP ? 1 : 0) << n;
+    EXPECT_EQ(cpu.Mem[0x8000], command == MonitorCommand::cSTEP ? 1 : 0) << n;
+    EXPECT_TRUE(host.boxes.empty()) << n;
+  }
+  // Every entry of the menu bar names a command of its own.
+  std::vector<MonitorCommand> listed;
+  for (const MonitorMenu& m : kZ80monMenus) {
+    listed.push_back(m.command);
+    for (const MonitorMenuItem& item : m.items) listed.push_back(item.command);
+  }
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, all);
 }
 
 TEST(Z80monCaptions, MenuBarOrder) {

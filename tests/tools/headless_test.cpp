@@ -16,6 +16,9 @@
 
 #include <png.h>
 
+#include "monitor/mnemonics.h"
+#include "monitor/trace_oracle.h"
+#include "monitor/trace_step.h"
 #include "program/emulator.h"
 #include "platform/recording_host.h"
 #include "support/scratch_dir.h"
@@ -154,6 +157,29 @@ TEST_F(HeadlessTest, TraceIsAcceptedByTheMonitorCheck) {
   EXPECT_GT(emulator->cpu().InstrCount, 1000);
   for (const auto& box : host.boxes) ADD_FAILURE() << box.title << ": " << box.text;
   EXPECT_EQ(emulator->monitor().textLOG1, emulator->monitor().textLOG) << "the last line matched";
+}
+
+// The trace file holds, byte for byte, the lines the first writer built field
+// by field from the same run.
+TEST_F(HeadlessTest, TraceLinesAreTheFieldByFieldLines) {
+  ASSERT_EQ(RunRunner(rom_ + " --frames 2 --trace " + In("trace.log")).status, 0);
+  const auto written = ReadFile(dir_ / "trace.log");
+
+  RecordingHost host;
+  auto emulator = std::make_unique<Emulator>(host);
+  emulator->monitor().Text4 = PRIMO_FIRMWARE;
+  emulator->Start();
+  Cpu& cpu = emulator->cpu();
+  const std::string& list = EmbeddedMnemonicList();
+  std::string expected;
+  for (int frames = 0; frames < 2;) {
+    frames += cpu.Step();
+    cpu.InstrCount += 1;
+    expected += oracle::TraceLine(cpu, MnemonicText(list, InstructionGroup(cpu), cpu.Opcode)) + "\r\n";
+  }
+  ASSERT_GT(expected.size(), 10000u * 107);
+  ASSERT_EQ(written.size(), expected.size());
+  EXPECT_TRUE(std::equal(written.begin(), written.end(), expected.begin()));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "monitor/register_table.h"
 #include "monitor/z80mon.h"
 #include "platform/qt/qt_host.h"
 #include "platform/qt/widgets.h"
@@ -68,45 +69,15 @@ MonitorWindow::MonitorWindow(Z80mon& monitor, QtHost& host, QWidget* parent)
   grid->setContentsMargins(6, 6, 6, 6);
   grid->setSpacing(6);
 
-  // ---- register panels ----
-  const RegisterRow mainRows[] = {
-      {kMainRegisterLabels[0], "textA", &monitor_.textA, "textah", &monitor_.textah},
-      {kMainRegisterLabels[1], "textB", &monitor_.textB, "textbh", &monitor_.textbh},
-      {kMainRegisterLabels[2], "textC", &monitor_.textC, "textch", &monitor_.textch},
-      {kMainRegisterLabels[3], "textD", &monitor_.textD, "textdh", &monitor_.textdh},
-      {kMainRegisterLabels[4], "textE", &monitor_.textE, "texteh", &monitor_.texteh},
-      {kMainRegisterLabels[5], "textH", &monitor_.textH, "texthh", &monitor_.texthh},
-      {kMainRegisterLabels[6], "textL", &monitor_.textL, "textlh", &monitor_.textlh},
-  };
-  const RegisterRow alternRows[] = {
-      {kAlternRegisterLabels[0], "Texta2", &monitor_.Texta2, "texta2h", &monitor_.texta2h},
-      {kAlternRegisterLabels[1], "Textb2", &monitor_.Textb2, "textb2h", &monitor_.textb2h},
-      {kAlternRegisterLabels[2], "Textc2", &monitor_.Textc2, "textc2h", &monitor_.textc2h},
-      {kAlternRegisterLabels[3], "Textd2", &monitor_.Textd2, "textd2h", &monitor_.textd2h},
-      {kAlternRegisterLabels[4], "Texte2", &monitor_.Texte2, "texte2h", &monitor_.texte2h},
-      {kAlternRegisterLabels[5], "Texth2", &monitor_.Texth2, "texth2h", &monitor_.texth2h},
-      {kAlternRegisterLabels[6], "TextL2", &monitor_.TextL2, "textl2h", &monitor_.textl2h},
-  };
-  const RegisterRow rows16[] = {
-      {kRegister16Labels[0], "TextPC", &monitor_.TextPC, "textPCh", &monitor_.textPCh},
-      {kRegister16Labels[1], "textSP", &monitor_.textSP, "textsph", &monitor_.textsph},
-      {kRegister16Labels[2], "TextIX", &monitor_.TextIX, "textixh", &monitor_.textixh},
-      {kRegister16Labels[3], "TextIY", &monitor_.TextIY, "textiyh", &monitor_.textiyh},
-  };
-  const RegisterRow specialRows[] = {
-      {kSpecialRegisterLabels[0], "textI", &monitor_.textI, "textih", &monitor_.textih},
-      {kSpecialRegisterLabels[1], "textR", &monitor_.textR, "textrh", &monitor_.textrh},
-  };
-
   // Row 0: registers, flags, and the instruction, peek, port and speed
   // panels. Row 1: the hex monitor and the window body. Row 2: trace log.
   auto* column0 = new QVBoxLayout;
-  column0->addWidget(RegisterPanel(static_cast<size_t>(Panel::MainRegisters), mainRows));
-  column0->addWidget(RegisterPanel(static_cast<size_t>(Panel::AlternRegisters), alternRows));
+  column0->addWidget(RegisterPanel(static_cast<size_t>(Panel::MainRegisters)));
+  column0->addWidget(RegisterPanel(static_cast<size_t>(Panel::AlternRegisters)));
   column0->addStretch();
 
   auto* column1 = new QVBoxLayout;
-  QGroupBox* panel16 = RegisterPanel(static_cast<size_t>(Panel::Registers16), rows16);
+  QGroupBox* panel16 = RegisterPanel(static_cast<size_t>(Panel::Registers16));
   {
     // Two boxes that show fixed texts and do nothing.
     auto* layout = static_cast<QGridLayout*>(panel16->layout());
@@ -115,7 +86,7 @@ MonitorWindow::MonitorWindow(Z80mon& monitor, QtHost& host, QWidget* parent)
     layout->addWidget(Box("textspMM", monitor_.textspMM, 4), row, 2);
   }
   column1->addWidget(panel16);
-  column1->addWidget(RegisterPanel(static_cast<size_t>(Panel::SpecialRegisters), specialRows));
+  column1->addWidget(RegisterPanel(static_cast<size_t>(Panel::SpecialRegisters)));
   column1->addWidget(BuildInterrupt());
   column1->addStretch();
 
@@ -245,9 +216,9 @@ MonitorWindow::MonitorWindow(Z80mon& monitor, QtHost& host, QWidget* parent)
 
 MonitorWindow::~MonitorWindow() = default;
 
-QLineEdit* MonitorWindow::Box(const char* name, std::string& member, int chars) {
+QLineEdit* MonitorWindow::Box(std::string_view name, std::string& member, int chars) {
   auto* box = new QLineEdit;
-  box->setObjectName(name);
+  box->setObjectName(Q(name));
   box->setFixedWidth(box->fontMetrics().horizontalAdvance(QString(chars, QLatin1Char('0'))) + 14);
   mirror_.Edit(box, member);
   return box;
@@ -261,16 +232,17 @@ QGroupBox* MonitorWindow::Panel(size_t index) {
   return panel;
 }
 
-QGroupBox* MonitorWindow::RegisterPanel(size_t index, std::span<const RegisterRow> rows) {
+QGroupBox* MonitorWindow::RegisterPanel(size_t index) {
   QGroupBox* panel = Panel(index);
   auto* layout = new QGridLayout(panel);
   layout->setHorizontalSpacing(4);
   layout->setVerticalSpacing(2);
   int row = 0;
-  for (const RegisterRow& r : rows) {
+  for (const RegisterRow& r : kRegisterRows) {
+    if (static_cast<size_t>(r.panel) != index) continue;
     layout->addWidget(NewLabel(r.label), row, 0);
-    layout->addWidget(Box(r.decimalName, *r.decimal, 5), row, 1);
-    layout->addWidget(Box(r.hexName, *r.hex, 4), row, 2);
+    layout->addWidget(Box(r.decimal.name, monitor_.*r.decimal.text, 5), row, 1);
+    layout->addWidget(Box(r.hex.name, monitor_.*r.hex.text, 4), row, 2);
     ++row;
   }
   return panel;
@@ -297,11 +269,12 @@ QWidget* MonitorWindow::BuildInterrupt() {
     connect(button, &QPushButton::clicked, this, [this, click = b.click] { host_.Handle(click); });
     layout->addWidget(button, 0, column++);
   }
-  std::string* values[] = {&monitor_.textIM, &monitor_.textIFF1, &monitor_.textIFF2};
-  const char* names[] = {"textIM", "textIFF1", "textIFF2"};
-  for (size_t i = 0; i < 3; ++i) {
-    layout->addWidget(NewLabel(kInterruptLabels[i]), 1, static_cast<int>(i));
-    layout->addWidget(Box(names[i], *values[i], 2), 2, static_cast<int>(i));
+  column = 0;
+  for (const RegisterRow& r : kRegisterRows) {
+    if (r.panel != Panel::InterruptControll) continue;
+    layout->addWidget(NewLabel(r.label), 1, column);
+    layout->addWidget(Box(r.decimal.name, monitor_.*r.decimal.text, 2), 2, column);
+    ++column;
   }
   return panel;
 }
@@ -414,22 +387,17 @@ QWidget* MonitorWindow::BuildHexmon() {
 }
 
 void MonitorWindow::WireRegisterEntry() {
-  // The two editable register boxes write back on Enter.
-  const std::pair<std::string*, void (Z80mon::*)(int, int)> entries[] = {
-      {&monitor_.textah, &Z80mon::textah_KeyDown},
-      {&monitor_.textiyh, &Z80mon::textiyh_KeyDown},
-  };
-  const char* const names[] = {"textah", "textiyh"};
-  for (size_t i = 0; i < 2; ++i) {
-    auto* box = findChild<QLineEdit*>(names[i]);
-    const auto [member, handler] = entries[i];
-    connect(box, &QLineEdit::returnPressed, this, [this, box, member, handler] {
+  // The editable register boxes write back on Enter.
+  for (const RegisterRow& row : kRegisterRows) {
+    if (!row.editable) continue;
+    auto* box = findChild<QLineEdit*>(Q(row.hex.name));
+    const RegisterRow* r = &row;
+    connect(box, &QLineEdit::returnPressed, this, [this, box, r] {
       const int shift = ShiftMask();
       const std::string text = box->text().toStdString();
-      Z80mon* monitor = &monitor_;
-      host_.Handle([monitor, member, handler, text, shift] {
-        *member = text;
-        (monitor->*handler)(kKeyEnter, shift);
+      host_.Handle([this, r, text, shift] {
+        monitor_.*r->hex.text = text;
+        monitor_.RegisterBox_KeyDown(*r, kKeyEnter, shift);
       });
     });
   }
@@ -509,23 +477,21 @@ QWidget* MonitorWindow::BuildSpeed() {
 }
 
 void MonitorWindow::BuildMenus() {
+  const auto connectCommand = [this](QAction* action, MonitorCommand command) {
+    // "STEP" is queued: the run loop must not live inside the menu bar's
+    // mouse handling, or the bar would keep the mouse for the whole run.
+    const auto type = command == MonitorCommand::cSTEP ? Qt::QueuedConnection : Qt::AutoConnection;
+    connect(
+        action, &QAction::triggered, this,
+        [this, command] { host_.Handle([this, command] { monitor_.MenuClick(command); }); }, type);
+  };
   for (const MonitorMenu& menu : kZ80monMenus) {
     const QString caption = Q(menu.caption);
     if (menu.items.empty()) {
-      // A top-level command; "Tools" and "STEP" do something.
       QAction* action = menuBar()->addAction(caption);
       action->setObjectName(Q(menu.name));
-      if (menu.name == "cTools") {
-        connect(action, &QAction::triggered, this, [this] { host_.Handle([this] { monitor_.cTools_Click(); }); });
-      }
-      if (menu.name == "cSTEP") {
-        step_ = action;
-        // Queued: the run loop must not live inside the menu bar's mouse
-        // handling, or the bar would keep the mouse for the whole run.
-        connect(
-            action, &QAction::triggered, this, [this] { host_.Handle([this] { monitor_.cSTEP_Click(); }); },
-            Qt::QueuedConnection);
-      }
+      connectCommand(action, menu.command);
+      if (menu.command == MonitorCommand::cSTEP) step_ = action;
       continue;
     }
     QMenu* qmenu = menuBar()->addMenu(caption);
@@ -533,9 +499,7 @@ void MonitorWindow::BuildMenus() {
     for (const MonitorMenuItem& item : menu.items) {
       QAction* action = qmenu->addAction(Q(item.caption));
       action->setObjectName(Q(item.name));
-      if (item.name == "cMemDump") {
-        connect(action, &QAction::triggered, this, [this] { host_.Handle([this] { monitor_.cMemDump_Click(); }); });
-      }
+      connectCommand(action, item.command);
     }
   }
 }

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QMainWindow>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -34,19 +33,12 @@ class MonitorWindow : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  struct RegisterRow {
-    std::string_view label;
-    const char* decimalName;
-    std::string* decimal;
-    const char* hexName;
-    std::string* hex;
-  };
-
-  QLineEdit* Box(const char* name, std::string& member, int chars);
+  QLineEdit* Box(std::string_view name, std::string& member, int chars);
   // A panel that "Hide Panels" hides, with its caption.
   QGroupBox* Panel(size_t index);
-  // A register panel: one row of label, decimal box and hex box each.
-  QGroupBox* RegisterPanel(size_t index, std::span<const RegisterRow> rows);
+  // A register panel: label, decimal box and hex box of each of its rows
+  // of the register table.
+  QGroupBox* RegisterPanel(size_t index);
   QWidget* BuildInterrupt();
   QWidget* BuildFlags(size_t index, int first);
   QWidget* BuildInstructionPanel();
