@@ -62,6 +62,8 @@ SnapshotResult LoadSnapshot(Cpu& cpu, const std::string& path);
 // The matrix position of a host virtual-key code, or -1 when the key is not
 // in the table (the Shift/Ctrl rule then applies).
 int KeyPosition(int keyCode);
+// Key positions 0..63 of the matrix.
+inline constexpr int kKeyPositions = 64;
 
 // Host modifier bits of the key events.
 inline constexpr int kShiftMask = 1;
@@ -190,6 +192,8 @@ class Primo64a {
   void HScroll1_Scroll(int value);
   void Picture1_KeyDown(int keyCode, int shift);
   void Picture1_KeyUp(int keyCode, int shift);
+  // Lets go of every key position (the window lost the keyboard).
+  void ReleaseKeys();
   void Command2_Click() {}
   void xabout_Click() {}
 
