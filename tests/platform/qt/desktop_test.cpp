@@ -34,6 +34,8 @@ const QRect kScreen(0, 0, 1366, 768);
 const QByteArray kIdleRom = QByteArray::fromHex("18FE");
 constexpr int kPositionA = 14;
 constexpr int kPositionKeypadPoint = 43;
+// What a title bar needs beside its text for the window buttons.
+constexpr int kTitleButtons = 100;
 
 // One run of the program in a temporary directory holding "primo64a.rom",
 // with its places remembered in `settings` when one is given.
@@ -86,7 +88,8 @@ class Program {
       if (!box) return;
       seen = {box->windowTitle(), box->text()};
       // Wide enough for its title.
-      if (box->width() < box->fontMetrics().horizontalAdvance(box->windowTitle())) seen.first += " (cut)";
+      if (box->width() < box->fontMetrics().horizontalAdvance(box->windowTitle()) + kTitleButtons)
+        seen.first += " (cut)";
       box->button(QMessageBox::Ok)->click();
     });
     answer.start(0);
@@ -404,6 +407,8 @@ void DesktopTest::restartAndAbout() {
   const auto [title, text] = p.Box([&] { p.Action("xabout")->trigger(); });
   QCOMPARE(title, QString("About Primo A64"));  // not " (cut)"
   QVERIFY2(text.startsWith("Primo A64 1."), qPrintable(text));
+  const QString longTitle = "A title far longer than the short text of its message box";
+  QCOMPARE(p.Box([&] { p.host().MessageBox("OK?", longTitle.toStdString()); }).first, longTitle);
 }
 
 // The offscreen screen is made 1366 x 768 before the application starts.
