@@ -123,7 +123,8 @@ void Primo64a::SaveSnapshotAs(const std::string& path) {
 void Primo64a::xrestart_Click() { monitor_.ResetMachine(); }
 
 void Primo64a::xabout_Click() {
-  host_.MessageBox("Primo A64 " PRIMO_VERSION "\nAn emulator of the Primo A64 home computer with a Z80 monitor and debugger.",
+  host_.MessageBox("Primo A64 " PRIMO_VERSION
+                   "\nAn emulator of the Primo A64 home computer with a Z80 monitor and debugger.",
                    "About Primo A64");
 }
 

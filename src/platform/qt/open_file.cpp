@@ -29,7 +29,9 @@ std::string Lower(std::string text) {
   return text;
 }
 
-FileCheck Fail(const std::string& path, const std::string& what) { return {std::nullopt, "Cannot open \"" + path + "\": " + what}; }
+FileCheck Fail(const std::string& path, const std::string& what) {
+  return {std::nullopt, "Cannot open \"" + path + "\": " + what};
+}
 
 }  // namespace
 

@@ -46,7 +46,10 @@ class TonePlayer::Source : public QIODevice {
  public:
   explicit Source(BeeperStream& stream) : stream_(stream) { open(QIODevice::ReadOnly); }
   bool isSequential() const override { return true; }
-  qint64 bytesAvailable() const override { return 2 * Samples(stream_.sampleRate(), kBufferMs) + QIODevice::bytesAvailable(); }
+  // Never runs dry: silence is always there to read.
+  qint64 bytesAvailable() const override {
+    return 2 * Samples(stream_.sampleRate(), kBufferMs) + QIODevice::bytesAvailable();
+  }
 
  protected:
   qint64 readData(char* data, qint64 maxSize) override {

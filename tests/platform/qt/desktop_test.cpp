@@ -106,6 +106,10 @@ class Program {
   std::unique_ptr<MachineWindow> machine_;
 };
 
+QString Describe(const QRect& r) {
+  return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
 void SendKey(QWidget* to, QEvent::Type type, int key, Qt::KeyboardModifiers modifiers, quint32 scanCode) {
   QKeyEvent event(type, key, modifiers, scanCode, 0, 0);
   QApplication::sendEvent(to, &event);
@@ -162,8 +166,8 @@ void DesktopTest::windowsFitA1366x768Screen() {
   Program p;
   const QRect monitor = p.monitor().frameGeometry();
   const QRect machine = p.machine().frameGeometry();
-  QVERIFY2(kScreen.contains(monitor), qPrintable(QStringLiteral("monitor %1,%2 %3x%4").arg(monitor.x()).arg(monitor.y()).arg(monitor.width()).arg(monitor.height())));
-  QVERIFY2(kScreen.contains(machine), qPrintable(QStringLiteral("machine %1,%2 %3x%4").arg(machine.x()).arg(machine.y()).arg(machine.width()).arg(machine.height())));
+  QVERIFY2(kScreen.contains(monitor), qPrintable(Describe(monitor)));
+  QVERIFY2(kScreen.contains(machine), qPrintable(Describe(machine)));
   QVERIFY(!monitor.intersects(machine));
   // Whatever does not fit scrolls: the trace panel at the bottom is there,
   // inside the scroll area, at its full size.

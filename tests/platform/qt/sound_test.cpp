@@ -32,7 +32,9 @@ std::vector<int16_t> ReadSamples(BeeperStream& stream, size_t count) {
   return samples;
 }
 
-void Append(std::vector<int16_t>& to, const std::vector<int16_t>& more) { to.insert(to.end(), more.begin(), more.end()); }
+void Append(std::vector<int16_t>& to, const std::vector<int16_t>& more) {
+  to.insert(to.end(), more.begin(), more.end());
+}
 
 // Plays the machine's tones into a stream, as the Qt host does.
 class StreamHost : public primo::RecordingHost {
