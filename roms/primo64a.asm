@@ -499,26 +499,28 @@ fill_to_top:
         ret
 
 ; ---------------------------------------------------------------------------
-; Key position -> character. Letters are capitals; Shift gives small letters
-; and the symbols on the digit keys. 0 = nothing.
+; Key position -> character, one row of eight positions per line, following
+; the host key table (which host key presses which position): each key types
+; what its US key cap says. Letters are capitals; Shift gives small letters
+; and the upper symbol of the cap. 0 = nothing.
 key_table:
         defb 'Y', K_UP, 'S', 0,  'E', 0,  'W', 0              ; 0..7
         defb 'D', '3', 'X', '2', 'Q', '1', 'A', K_DOWN        ; 8..15
-        defb 'C', 0,  'F', 0,  'R', 0,  'T', '7'              ; 16..23
+        defb 'C', '-', 'F', '=', 'R', '[', 'T', '7'           ; 16..23
         defb 'H', ' ', 'B', '6', 'G', '5', 'V', '4'           ; 24..31
         defb 'N', '8', 'Z', '/', 'U', '0', 'J', K_LEFT        ; 32..39
         defb 'L', '<', 'K', '.', 'M', '9', 'I', ','           ; 40..47
-        defb 0,  '*', 'P', K_RIGHT, 'O', 0,  0,  K_ENTER      ; 48..55
-        defb 0,  K_BACKSPACE, ';', 0, 27h, 0, '=', K_CLEAR    ; 56..63
+        defb 0,  '*', 'P', K_RIGHT, 'O', '.', ']', K_ENTER    ; 48..55
+        defb 5Ch, K_BACKSPACE, ';', 0, 27h, 0, 60h, K_CLEAR   ; 56..63: \ ' `
 key_table_shift:
         defb 'y', K_UP, 's', 0,  'e', 0,  'w', 0
-        defb 'd', '#', 'x', '"', 'q', '!', 'a', K_DOWN
-        defb 'c', 0,  'f', 0,  'r', 0,  't', 27h
-        defb 'h', ' ', 'b', '&', 'g', '%', 'v', '$'
-        defb 'n', '(', 'z', '?', 'u', '_', 'j', K_LEFT
-        defb 'l', '>', 'k', ':', 'm', ')', 'i', ';'
-        defb 0,  '+', 'p', K_RIGHT, 'o', 0,  0,  K_ENTER
-        defb 0,  K_BACKSPACE, ':', 0, '"', 0, '+', K_CLEAR
+        defb 'd', '#', 'x', '@', 'q', '!', 'a', K_DOWN
+        defb 'c', '_', 'f', '+', 'r', '{', 't', '&'
+        defb 'h', ' ', 'b', '^', 'g', '%', 'v', '$'
+        defb 'n', '*', 'z', '?', 'u', ')', 'j', K_LEFT
+        defb 'l', '>', 'k', ':', 'm', '(', 'i', '<'
+        defb 0,  '+', 'p', K_RIGHT, 'o', '>', '}', K_ENTER
+        defb '|', K_BACKSPACE, ':', 0, 22h, 0, '~', K_CLEAR
 
 text_title:     defb "PRIMO A64", 0
 text_info:      defb "64K RAM  FIRMWARE 1.0", 0

@@ -1,5 +1,8 @@
 // primo64a: the Primo A64 emulator and its Z80 monitor, as two Qt windows.
 // The monitor's start-up loads "primo64a.rom" from the current directory.
+// A file given on the command line (a .pss snapshot, an .obj program or a
+// .rom image) is opened once the machine has started. The windows' places
+// are remembered in the user's settings.
 //
 // For documentation pictures only: --screenshot FILE saves the screen with
 // both windows, --screenshot-monitor FILE the monitor window alone, after
@@ -9,12 +12,14 @@
 #include <QCommandLineParser>
 #include <QPixmap>
 #include <QScreen>
+#include <QSettings>
 #include <QTimer>
 #include <cstdio>
 
 #include "program/emulator.h"
 #include "platform/qt/machine_window.h"
 #include "platform/qt/monitor_window.h"
+#include "platform/qt/open_file.h"
 #include "platform/qt/qt_host.h"
 
 int main(int argc, char** argv) {
@@ -30,15 +35,26 @@ int main(int argc, char** argv) {
   const QCommandLineOption after("after", "Wait MS milliseconds before the screenshots (default 3000).", "MS",
                                  "3000");
   parser.addOptions({screenshot, screenshotMonitor, run, after});
+  parser.addPositionalArgument("FILE", "A snapshot (.pss), program (.obj) or ROM image (.rom) to open.", "[FILE]");
   parser.process(app);
+  if (parser.positionalArguments().size() > 1) {
+    std::fprintf(stderr, "primo64a: give at most one FILE\n");
+    return 2;
+  }
 
   primo::QtHost host;
   primo::Emulator emulator(host);
   primo::MonitorWindow monitor(emulator.monitor(), host);
   primo::MachineWindow machine(emulator.machine(), host);
   host.Attach(&monitor, &machine);
+  host.RememberPlaces(QSettings(QSettings::IniFormat, QSettings::UserScope, "primo64a", "primo64a").fileName());
+  host.SetOpenFile([&](const std::string& path) { primo::OpenFile(emulator, host, path); });
   emulator.Start();
   if (host.QuitRequested()) return 0;
+  if (!parser.positionalArguments().isEmpty()) {
+    host.Handle([&] { host.OpenFile(parser.positionalArguments().front().toStdString()); });
+    if (host.QuitRequested()) return 0;
+  }
 
   int status = 0;
   if (parser.isSet(screenshot) || parser.isSet(screenshotMonitor)) {

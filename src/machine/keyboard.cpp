@@ -13,14 +13,17 @@ struct KeyEntry {
   int position;
 };
 
-// 55 host keys; positions 5, 17, 19, 21, 48, 53, 54, 56, 59 and 61 have none.
-constexpr std::array<KeyEntry, 55> kKeyTable{{
+// 58 host keys; positions 5, 48, 59 and 61 have none. Every key has a
+// position of its own, so the firmware can give each US key its own
+// character: the period, "]" and backslash are apart from Left, Right and O, and
+// "-", "=" and "[" have positions of their own.
+constexpr std::array<KeyEntry, 58> kKeyTable{{
     {89, 0},  {38, 1},  {83, 2},  {69, 4},  {87, 6},  {68, 8},  {51, 9},  {88, 10}, {50, 11}, {81, 12},
-    {49, 13}, {65, 14}, {40, 15}, {67, 16}, {70, 18}, {82, 20}, {84, 22}, {55, 23}, {72, 24}, {32, 25},
-    {66, 26}, {54, 27}, {71, 28}, {53, 29}, {86, 30}, {52, 31}, {78, 32}, {56, 33}, {90, 34}, {191, 35},
-    {85, 36}, {48, 37}, {74, 38}, {190, 39}, {37, 39}, {76, 40}, {226, 41}, {75, 42}, {110, 43}, {77, 44},
-    {57, 45}, {73, 46}, {188, 47}, {106, 49}, {80, 50}, {221, 51}, {39, 51}, {79, 52}, {220, 52}, {13, 55},
-    {8, 57},  {186, 58}, {222, 60}, {192, 62}, {35, 63},
+    {49, 13}, {65, 14}, {40, 15}, {67, 16}, {189, 17}, {70, 18}, {187, 19}, {82, 20}, {219, 21}, {84, 22},
+    {55, 23}, {72, 24}, {32, 25}, {66, 26}, {54, 27}, {71, 28}, {53, 29}, {86, 30}, {52, 31}, {78, 32},
+    {56, 33}, {90, 34}, {191, 35}, {85, 36}, {48, 37}, {74, 38}, {37, 39}, {76, 40}, {226, 41}, {75, 42},
+    {110, 43}, {77, 44}, {57, 45}, {73, 46}, {188, 47}, {106, 49}, {80, 50}, {39, 51}, {79, 52}, {190, 53},
+    {221, 54}, {13, 55}, {220, 56}, {8, 57},  {186, 58}, {222, 60}, {192, 62}, {35, 63},
 }};
 
 constexpr std::array<int8_t, 256> BuildKeyLookup() {
@@ -35,6 +38,10 @@ constexpr int kShiftPosition = 3;
 constexpr int kCtrlPosition = 7;
 
 }  // namespace
+
+void Primo64a::ReleaseKeys() {
+  for (int position = 0; position < kKeyPositions; ++position) cpu_.PortIn[position] &= 0xFE;
+}
 
 int KeyPosition(int keyCode) {
   if (keyCode < 0 || keyCode > 255) return -1;

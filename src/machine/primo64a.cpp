@@ -2,6 +2,11 @@
 #include "machine/primo64a.h"
 
 #include <algorithm>
+#include <memory>
+
+#ifndef PRIMO_VERSION
+#define PRIMO_VERSION "1.0"
+#endif
 
 #include "platform/data_dir.h"
 
@@ -100,6 +105,31 @@ void Primo64a::File1_Click(const std::string& name) {
 
 void Primo64a::Frame1_Click() { Frame1Visible = false; }
 
+void Primo64a::OpenSnapshot(const std::string& path) {
+  // A trial load on a spare CPU finds every fault of the file before the
+  // reset touches the machine.
+  if (const SnapshotResult trial = LoadSnapshot(*std::make_unique<Cpu>(), path); !trial.ok) {
+    host_.MessageBox(trial.error, "");
+    return;
+  }
+  monitor_.ResetMachine();
+  host_.DoEvents();
+  File1_Click(path);
+}
+
+void Primo64a::SaveSnapshotAs(const std::string& path) {
+  const SnapshotResult result = SaveSnapshot(cpu_, path);
+  if (!result.ok) host_.MessageBox(result.error, "");
+}
+
+void Primo64a::xrestart_Click() { monitor_.ResetMachine(); }
+
+void Primo64a::xabout_Click() {
+  host_.MessageBox("Primo A64 " PRIMO_VERSION
+                   "\nAn emulator of the Primo A64 home computer with a Z80 monitor and debugger.",
+                   "About Primo A64");
+}
+
 void Primo64a::Command1_Click() { Text1 = "59392"; }
 
 void Primo64a::HScroll1_Scroll(int value) {
@@ -111,9 +141,13 @@ void Primo64a::MenuClick(MenuCommand command) {
   switch (command) {
     case MenuCommand::xpssload: xpssload_Click(); break;
     case MenuCommand::xpsssave: xpsssave_Click(); break;
-    case MenuCommand::xrestart: break;
+    case MenuCommand::xsnapopen:
+    case MenuCommand::xsnapsave:
+    case MenuCommand::xscreenshot: break;  // AsksForAFile: the desktop's dialog comes first
+    case MenuCommand::xrestart: xrestart_Click(); break;
     case MenuCommand::xstart: break;
     case MenuCommand::xsound: xsound_Click(); break;
+    case MenuCommand::xfullscreen: xfullscreen_Click(); break;
     case MenuCommand::set25: set25_Click(); break;
     case MenuCommand::set50: set50_Click(); break;
     case MenuCommand::c50Hz: c50Hz_Click(); break;
@@ -127,6 +161,7 @@ bool Primo64a::IsChecked(MenuCommand command) const {
     case MenuCommand::set25: return set25;
     case MenuCommand::set50: return set50;
     case MenuCommand::c50Hz: return c50Hz;
+    case MenuCommand::xfullscreen: return FullScreen;
     default: return false;
   }
 }

@@ -62,6 +62,8 @@ SnapshotResult LoadSnapshot(Cpu& cpu, const std::string& path);
 // The matrix position of a host virtual-key code, or -1 when the key is not
 // in the table (the Shift/Ctrl rule then applies).
 int KeyPosition(int keyCode);
+// Key positions 0..63 of the matrix.
+inline constexpr int kKeyPositions = 64;
 
 // Host modifier bits of the key events.
 inline constexpr int kShiftMask = 1;
@@ -84,7 +86,19 @@ inline constexpr std::array<OptionButton, 4> kOptionButtons{{
 }};
 
 // ---- menus, in menu-bar order ----
-enum class MenuCommand { xpssload, xpsssave, xrestart, xstart, xsound, set25, set50, c50Hz, xabout };
+enum class MenuCommand {
+  xpssload, xpsssave, xsnapopen, xsnapsave, xscreenshot,
+  xrestart, xstart, xsound, xfullscreen,
+  set25, set50, c50Hz, xabout,
+};
+
+// Items whose file the desktop asks for in a dialog; MenuClick leaves them
+// to it, and the window then calls OpenSnapshot, SaveSnapshotAs or saves the
+// screenshot itself.
+inline constexpr bool AsksForAFile(MenuCommand command) {
+  return command == MenuCommand::xsnapopen || command == MenuCommand::xsnapsave ||
+         command == MenuCommand::xscreenshot;
+}
 
 struct MenuItem {
   MenuCommand command;
@@ -98,14 +112,18 @@ struct Menu {
   std::span<const MenuItem> items;
 };
 
-inline constexpr std::array<MenuItem, 2> kFileMenuItems{{
+inline constexpr std::array<MenuItem, 5> kFileMenuItems{{
     {MenuCommand::xpssload, "xpssload", "Load PSS", false},
     {MenuCommand::xpsssave, "xpsssave", "Save PSS", false},
+    {MenuCommand::xsnapopen, "xsnapopen", "Open Snapshot\u2026", false},
+    {MenuCommand::xsnapsave, "xsnapsave", "Save Snapshot As\u2026", false},
+    {MenuCommand::xscreenshot, "xscreenshot", "Save Screenshot\u2026", false},
 }};
-inline constexpr std::array<MenuItem, 3> kHwMenuItems{{
+inline constexpr std::array<MenuItem, 4> kHwMenuItems{{
     {MenuCommand::xrestart, "xrestart", "Restart", false},
     {MenuCommand::xstart, "xstart", "Pause", false},
     {MenuCommand::xsound, "xsound", "Sound", true},
+    {MenuCommand::xfullscreen, "xfullscreen", "Full Screen", true},
 }};
 inline constexpr std::array<MenuItem, 2> kFpsMenuItems{{
     {MenuCommand::set25, "set25", "25", true},
@@ -141,6 +159,8 @@ class Primo64a {
   bool set25 = false;
   bool set50 = true;
   bool c50Hz = false;
+  // The window fills the screen.
+  bool FullScreen = false;
 
   // Frames drawn since the last caption update; empty until the first ReDraw.
   std::optional<int> fpsCount;
@@ -190,8 +210,19 @@ class Primo64a {
   void HScroll1_Scroll(int value);
   void Picture1_KeyDown(int keyCode, int shift);
   void Picture1_KeyUp(int keyCode, int shift);
+  // Lets go of every key position (the window lost the keyboard).
+  void ReleaseKeys();
   void Command2_Click() {}
-  void xabout_Click() {}
+  void xrestart_Click();
+  void xfullscreen_Click() { FullScreen = !FullScreen; }
+  void xabout_Click();
+
+  // A snapshot chosen by name: checked whole first, so a bad file leaves the
+  // machine as it was; then the machine is reset and the snapshot loaded, as
+  // "Load PSS" does.
+  void OpenSnapshot(const std::string& path);
+  // "Save PSS" under another name.
+  void SaveSnapshotAs(const std::string& path);
 
   // Dispatches a menu item by its command; IsChecked gives its check mark
   // (false for items without one).

@@ -1,3 +1,5 @@
+#include <set>
+
 #include "machine_fixture.h"
 
 namespace primo {
@@ -11,11 +13,11 @@ struct Key {
 // The machine's key table, written out again from the keyboard's layout.
 const Key kKeys[] = {
     {89, 0},   {38, 1},   {83, 2},   {69, 4},   {87, 6},   {68, 8},   {51, 9},   {88, 10},  {50, 11},  {81, 12},
-    {49, 13},  {65, 14},  {40, 15},  {67, 16},  {70, 18},  {82, 20},  {84, 22},  {55, 23},  {72, 24},  {32, 25},
-    {66, 26},  {54, 27},  {71, 28},  {53, 29},  {86, 30},  {52, 31},  {78, 32},  {56, 33},  {90, 34},  {191, 35},
-    {85, 36},  {48, 37},  {74, 38},  {190, 39}, {37, 39},  {76, 40},  {226, 41}, {75, 42},  {110, 43}, {77, 44},
-    {57, 45},  {73, 46},  {188, 47}, {106, 49}, {80, 50},  {221, 51}, {39, 51},  {79, 52},  {220, 52}, {13, 55},
-    {8, 57},   {186, 58}, {222, 60}, {192, 62}, {35, 63},
+    {49, 13},  {65, 14},  {40, 15},  {67, 16},  {189, 17}, {70, 18},  {187, 19}, {82, 20},  {219, 21}, {84, 22},
+    {55, 23},  {72, 24},  {32, 25},  {66, 26},  {54, 27},  {71, 28},  {53, 29},  {86, 30},  {52, 31},  {78, 32},
+    {56, 33},  {90, 34},  {191, 35}, {85, 36},  {48, 37},  {74, 38},  {37, 39},  {76, 40},  {226, 41}, {75, 42},
+    {110, 43}, {77, 44},  {57, 45},  {73, 46},  {188, 47}, {106, 49}, {80, 50},  {39, 51},  {79, 52},  {190, 53},
+    {221, 54}, {13, 55},  {220, 56}, {8, 57},   {186, 58}, {222, 60}, {192, 62}, {35, 63},
 };
 
 using Latches = std::array<uint8_t, kPortCount>;
@@ -47,7 +49,7 @@ TEST_F(MachineTest, OnlyTheTableKeysHaveAPosition) {
   for (int code = -1; code <= 256; ++code) {
     if (KeyPosition(code) >= 0) ++mapped;
   }
-  EXPECT_EQ(mapped, 55);
+  EXPECT_EQ(mapped, 58);
   EXPECT_EQ(KeyPosition(100000), -1);
 }
 
@@ -99,11 +101,21 @@ TEST_F(MachineTest, ModifierRules) {
   }
 }
 
-TEST_F(MachineTest, ReleasingOneOfTwoKeysOnAPositionReleasesIt) {
-  machine.Picture1_KeyDown(37, 0);
-  machine.Picture1_KeyDown(190, 0);
-  machine.Picture1_KeyUp(190, 0);
-  EXPECT_EQ(cpu.PortIn[39], 0);
+// Keys that shared a position typed each other's character ("." moved the
+// cursor left); now no two keys press the same position.
+TEST_F(MachineTest, NoTwoKeysShareAPosition) {
+  std::set<int> positions;
+  for (const Key& k : kKeys) EXPECT_TRUE(positions.insert(k.position).second) << k.code;
+}
+
+TEST_F(MachineTest, ReleaseKeysLetsGoOfEveryPositionAndBitZeroOnly) {
+  for (int p = 0; p < kPortCount; ++p) cpu.PortIn[p] = static_cast<uint8_t>(p < kKeyPositions ? 0x21 : 0x01);
+  machine.Picture1_KeyDown(17, kCtrlMask);  // Ctrl: its own release never lets go of position 7
+  machine.ReleaseKeys();
+  for (int p = 0; p < kPortCount; ++p) {
+    SCOPED_TRACE(p);
+    EXPECT_EQ(cpu.PortIn[p], p < kKeyPositions ? 0x20 : 0x01);
+  }
 }
 
 }  // namespace

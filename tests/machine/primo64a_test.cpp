@@ -190,12 +190,28 @@ TEST_F(MachineTest, MenuMarks) {
   machine.MenuClick(MenuCommand::xsound);
   EXPECT_FALSE(machine.IsChecked(MenuCommand::xsound));
 
-  // Items without an action change nothing.
-  machine.MenuClick(MenuCommand::xrestart);
-  machine.MenuClick(MenuCommand::xstart);
-  machine.MenuClick(MenuCommand::xabout);
+  machine.MenuClick(MenuCommand::xfullscreen);
+  EXPECT_TRUE(machine.IsChecked(MenuCommand::xfullscreen));
+  machine.MenuClick(MenuCommand::xfullscreen);
+  EXPECT_FALSE(machine.FullScreen);
+
+  // "Pause" has no action yet; the file items wait for the desktop's dialog.
+  for (const MenuCommand command : {MenuCommand::xstart, MenuCommand::xsnapopen, MenuCommand::xsnapsave,
+                                    MenuCommand::xscreenshot}) {
+    machine.MenuClick(command);
+  }
   EXPECT_EQ(monitor.resets, 0);
   EXPECT_TRUE(host.boxes.empty());
+}
+
+TEST_F(MachineTest, RestartResetsAndAboutNamesTheProgram) {
+  machine.MenuClick(MenuCommand::xrestart);
+  EXPECT_EQ(monitor.resets, 1);
+  machine.MenuClick(MenuCommand::xabout);
+  ASSERT_EQ(host.boxes.size(), 1u);
+  EXPECT_EQ(host.boxes[0].title, "About Primo A64");
+  EXPECT_EQ(host.boxes[0].text.rfind("Primo A64 1.", 0), 0u) << host.boxes[0].text;
+  EXPECT_NE(host.boxes[0].text.find("emulator"), std::string::npos);
 }
 
 TEST_F(MachineTest, DisplayBasePanel) {

@@ -254,6 +254,37 @@ TEST_F(SnapshotTest, ChoosingABadFileReportsIt) {
   EXPECT_EQ(cpu.IM, 0);
 }
 
+// "Open Snapshot..." and a file given to the program: a bad file is reported
+// before the reset, so the machine stays as it was; a good one resets, loads
+// and saves back under another name unchanged.
+TEST_F(SnapshotTest, OpenSnapshotChecksTheFileBeforeTheReset) {
+  WriteFile("short.pss", std::vector<uint8_t>(100, 0));
+  for (const std::string bad : {"short.pss", "missing.pss"}) {
+    SCOPED_TRACE(bad);
+    host.boxes.clear();
+    machine.OpenSnapshot(bad);
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_NE(host.boxes[0].text.find(bad), std::string::npos);
+    EXPECT_EQ(monitor.resets, 0);
+    EXPECT_EQ(monitor.refreshes, 0);
+  }
+
+  FillDistinct(cpu);
+  ASSERT_TRUE(SaveSnapshot(cpu, "game.pss").ok);
+  cpu.CpuReset();
+  host.boxes.clear();
+  machine.OpenSnapshot("game.pss");
+  EXPECT_TRUE(host.boxes.empty());
+  EXPECT_EQ(monitor.resets, 1);
+  EXPECT_EQ(monitor.refreshes, 1);
+  EXPECT_EQ(cpu.PC, 0x1234);
+  machine.SaveSnapshotAs("copy.pss");
+  EXPECT_EQ(ReadFile("copy.pss"), ReadFile("game.pss"));
+  machine.SaveSnapshotAs("no/such/dir/x.pss");
+  ASSERT_EQ(host.boxes.size(), 1u);
+  EXPECT_NE(host.boxes[0].text.find("no/such/dir/x.pss"), std::string::npos);
+}
+
 TEST_F(SnapshotTest, LoadPssListsTheSnapshotsOfTheCurrentDirectory) {
   WriteFile("b.pss", {});
   WriteFile("A.PSS", {});

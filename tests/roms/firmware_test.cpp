@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <set>
 
+#include "machine/primo64a.h"
+#include "platform/recording_host.h"
 #include "rom_fixture.h"
 
 namespace primo::romtest {
@@ -171,6 +173,61 @@ INSTANTIATE_TEST_SUITE_P(
                     TypingCase{"EnterOpensANewPrompt", {{kA}, {kEnter}, {kB}}, 5, "> B"},
                     TypingCase{"EndClearsTheTerminal", {{kA}, {kEnd}}, 3, ">"}),
     [](const testing::TestParamInfo<TypingCase>& info) { return std::string(info.param.name); });
+
+// What each US key cap says, plain and with Shift, by virtual-key code.
+struct UsKey {
+  int keyCode;
+  char plain;
+  char shifted;
+};
+constexpr UsKey kUsKeys[] = {
+    {'1', '1', '!'}, {'2', '2', '@'}, {'3', '3', '#'}, {'4', '4', '$'}, {'5', '5', '%'}, {'6', '6', '^'},
+    {'7', '7', '&'}, {'8', '8', '*'}, {'9', '9', '('}, {'0', '0', ')'}, {189, '-', '_'}, {187, '=', '+'},
+    {219, '[', '{'}, {221, ']', '}'}, {220, '\\', '|'}, {186, ';', ':'}, {222, '\'', '"'}, {188, ',', '<'},
+    {190, '.', '>'}, {191, '/', '?'}, {192, '`', '~'}, {32, ' ', ' '},
+};
+
+class NoMonitor : public MonitorLink {
+  void ResetMachine() override {}
+  void RefreshAfterLoad() override {}
+};
+
+// Every US key the machine has, typed through the machine window's key
+// handlers with and without Shift, shows its own character on the screen:
+// the firmware's character table agrees with the host key table.
+TEST_F(FirmwareTest, EveryUsKeyTypesItsOwnCharacter) {
+  RecordingHost host;
+  NoMonitor monitor;
+  Primo64a machine(cpu, host, monitor);
+  constexpr int kShiftKey = 16;
+  std::vector<UsKey> keys(std::begin(kUsKeys), std::end(kUsKeys));
+  for (int letter = 'A'; letter <= 'Z'; ++letter)
+    keys.push_back({letter, static_cast<char>(letter), static_cast<char>(letter - 'A' + 'a')});
+
+  Frames(10);
+  for (const UsKey& key : keys) {
+    ASSERT_GE(KeyPosition(key.keyCode), 0) << key.keyCode;
+    for (const bool shift : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "key " << key.keyCode << (shift ? " with Shift" : ""));
+      if (Word(cpu, Symbol("cursor")) >= kScreen + 22 * 256) {
+        Press(kEnd);  // a fresh terminal before the bottom line
+      }
+      const int cell = Word(cpu, Symbol("cursor")) - kScreen;
+      const int mask = shift ? kShiftMask : 0;
+      if (shift) machine.Picture1_KeyDown(kShiftKey, mask);
+      machine.Picture1_KeyDown(key.keyCode, mask);
+      Frames(3);
+      machine.Picture1_KeyUp(key.keyCode, mask);
+      if (shift) machine.Picture1_KeyUp(kShiftKey, 0);
+      Frames(2);
+      EXPECT_EQ(CharAt(cell / 256, cell % 256), shift ? key.shifted : key.plain);
+      const int next = cell % 256 == 31 ? cell + 256 - 31 : cell + 1;  // a full line wraps
+      EXPECT_EQ(Word(cpu, Symbol("cursor")) - kScreen, next);
+    }
+  }
+  for (int position = 0; position < kKeyPositions; ++position) EXPECT_EQ(cpu.PortIn[position] & 1, 0) << position;
+  EXPECT_EQ(cpu.Detached().missingReports, 0);
+}
 
 TEST_F(FirmwareTest, FullLineWrapsToTheNext) {
   Frames(10);

@@ -112,4 +112,22 @@ int ShiftMaskFromQt(int qtKey, Qt::KeyboardModifiers modifiers, bool press) {
   return press ? mask | own : mask & ~own;
 }
 
+int HeldKeys::Press(quint32 scanCode, int keyCode) {
+  if (scanCode == 0) return keyCode;
+  for (const auto& [scan, code] : held_)
+    if (scan == scanCode) return code;
+  held_.emplace_back(scanCode, keyCode);
+  return keyCode;
+}
+
+int HeldKeys::Release(quint32 scanCode, int keyCode) {
+  for (auto it = held_.begin(); scanCode != 0 && it != held_.end(); ++it) {
+    if (it->first != scanCode) continue;
+    const int code = it->second;
+    held_.erase(it);
+    return code;
+  }
+  return keyCode;
+}
+
 }  // namespace primo

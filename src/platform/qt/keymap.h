@@ -5,6 +5,8 @@
 
 #include <Qt>
 #include <QtGlobal>
+#include <utility>
+#include <vector>
 
 namespace primo {
 
@@ -26,5 +28,22 @@ int VirtualKeyFromQt(int qtKey, Qt::KeyboardModifiers modifiers, quint32 nativeS
 // release of `qtKey`: a modifier key counts as held while it goes down and
 // as released when it comes up, whatever the platform reported.
 int ShiftMaskFromQt(int qtKey, Qt::KeyboardModifiers modifiers, bool press);
+
+// The key code each held host key pressed, by its native scan code, so that
+// its release lets go of the same position even when NumLock (or the layout)
+// changed the key's meaning in between. Scan code 0 (none reported) is not
+// tracked: the release then uses its own code.
+class HeldKeys {
+ public:
+  // The code a press goes down with: the first one of a key still held.
+  int Press(quint32 scanCode, int keyCode);
+  // The code a release lets go of, and the key is no longer held.
+  int Release(quint32 scanCode, int keyCode);
+  void Clear() { held_.clear(); }
+  size_t Count() const { return held_.size(); }
+
+ private:
+  std::vector<std::pair<quint32, int>> held_;
+};
 
 }  // namespace primo

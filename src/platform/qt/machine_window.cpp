@@ -1,6 +1,9 @@
 #include "platform/qt/machine_window.h"
 
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -16,6 +19,8 @@
 #include "platform/qt/keymap.h"
 #include "platform/qt/qt_host.h"
 #include "platform/qt/widgets.h"
+#include "platform/qt/window_places.h"
+#include "program/png_writer.h"
 
 namespace primo {
 
@@ -28,6 +33,7 @@ constexpr int kTimer1Ms = 1000;
 constexpr int kTimer2Ms = 40;
 // Left edges of the four render options.
 constexpr int kOptionLeft[] = {248, 304, 368, 424};
+constexpr int kKeyboardFrameWidth = 2;
 
 QColor FromRgb(uint32_t rgb) { return QColor::fromRgb((rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255); }
 }  // namespace
@@ -48,12 +54,22 @@ MachineWindow::MachineWindow(Primo64a& machine, QtHost& host, QWidget* parent)
   picture_->setObjectName("Picture1");
   picture_->move(kPictureLeft, kPictureTop);
   picture_->SetKeyHandler([this](QKeyEvent* event, bool press) { Key(event, press); });
+  picture_->installEventFilter(this);
+  keyboardFrame_ = new QFrame(client_);
+  keyboardFrame_->setObjectName("KeyboardFrame");
+  keyboardFrame_->setAutoFillBackground(true);
+  QPalette highlight = keyboardFrame_->palette();
+  highlight.setColor(QPalette::Window, highlight.color(QPalette::Highlight));
+  keyboardFrame_->setPalette(highlight);
+  keyboardFrame_->hide();
+  keyboardFrame_->lower();
 
   for (size_t i = 0; i < kOptionButtons.size(); ++i) {
     const OptionButton& option = kOptionButtons[i];
     auto* radio = new QRadioButton(ToQString(std::string(option.caption)), client_);
     radio->setObjectName(ToQString(std::string(option.name)));
-    radio->setFocusPolicy(Qt::ClickFocus);
+    // The keyboard stays with the machine whatever is clicked.
+    radio->setFocusPolicy(Qt::NoFocus);
     radio->adjustSize();
     radio->move(kOptionLeft[i], 0);
     const RenderMode mode = option.mode;
@@ -133,6 +149,10 @@ MachineWindow::MachineWindow(Primo64a& machine, QtHost& host, QWidget* parent)
   label1->setGeometry(196, 36, 60, 18);
   mirror_.Visible(frame2, [this] { return machine_.Frame2Visible; });
 
+  // Nothing but the picture takes the keyboard.
+  for (QWidget* child : client_->findChildren<QWidget*>())
+    if (child != picture_) child->setFocusPolicy(Qt::NoFocus);
+
   BuildMenus();
 
   mirror_.Custom([this] {
@@ -147,6 +167,14 @@ MachineWindow::MachineWindow(Primo64a& machine, QtHost& host, QWidget* parent)
     client_->setPalette(palette);
   });
   mirror_.Custom([this] { picture_->SetPicture(machine_.Picture1, machine_.PictureVersion); });
+  mirror_.Custom([this] {
+    if (isFullScreen() == machine_.FullScreen || !isVisible()) return;
+    if (machine_.FullScreen) {
+      showFullScreen();
+    } else {
+      showNormal();
+    }
+  });
 
   timer1_ = new QTimer(this);
   timer1_->setObjectName("Timer1");
@@ -167,7 +195,7 @@ MachineWindow::MachineWindow(Primo64a& machine, QtHost& host, QWidget* parent)
   setFocusProxy(picture_);
 }
 
-MachineWindow::~MachineWindow() = default;
+MachineWindow::~MachineWindow() { picture_->removeEventFilter(this); }
 
 void MachineWindow::BuildMenus() {
   for (const Menu& menu : kMenus) {
@@ -177,8 +205,16 @@ void MachineWindow::BuildMenus() {
       QAction* action = qmenu->addAction(ToQString(std::string(item.caption)));
       action->setObjectName(ToQString(std::string(item.name)));
       const MenuCommand command = item.command;
-      connect(action, &QAction::triggered, this,
-              [this, command] { host_.Handle([this, command] { machine_.MenuClick(command); }); });
+      if (command == MenuCommand::xfullscreen) {
+        action->setShortcuts({QKeySequence(Qt::ALT | Qt::Key_Return), QKeySequence(Qt::ALT | Qt::Key_Enter)});
+      }
+      connect(action, &QAction::triggered, this, [this, command] {
+        if (AsksForAFile(command)) {
+          AskForAFile(command);
+        } else {
+          host_.Handle([this, command] { machine_.MenuClick(command); });
+        }
+      });
       if (!item.checkable) continue;
       action->setCheckable(true);
       mirror_.Custom([this, action, command] {
@@ -190,8 +226,12 @@ void MachineWindow::BuildMenus() {
 }
 
 void MachineWindow::Key(QKeyEvent* event, bool press) {
-  const int keyCode =
+  // The key stays held through its auto-repeat.
+  if (!press && event->isAutoRepeat()) return;
+  const int reported =
       VirtualKeyFromQt(event->key(), event->modifiers(), x11ScanCodes_ ? event->nativeScanCode() : 0);
+  const quint32 scanCode = event->nativeScanCode();
+  const int keyCode = press ? held_.Press(scanCode, reported) : held_.Release(scanCode, reported);
   const int shift = ShiftMaskFromQt(event->key(), event->modifiers(), press);
   host_.Handle([this, keyCode, shift, press] {
     if (press) {
@@ -203,6 +243,84 @@ void MachineWindow::Key(QKeyEvent* event, bool press) {
 }
 
 void MachineWindow::Sync() { mirror_.Sync(); }
+
+void MachineWindow::ReleaseKeys() {
+  held_.Clear();
+  host_.Handle([this] { machine_.ReleaseKeys(); });
+}
+
+void MachineWindow::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange) {
+    if (isActiveWindow()) {
+      picture_->setFocus(Qt::ActiveWindowFocusReason);
+    } else {
+      ReleaseKeys();
+    }
+  } else if (event->type() == QEvent::WindowStateChange && isVisible()) {
+    // The window manager may end full screen by itself.
+    machine_.FullScreen = isFullScreen();
+    Sync();
+  }
+}
+
+bool MachineWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == picture_) {
+    switch (event->type()) {
+      case QEvent::FocusIn: keyboardFrame_->show(); break;
+      case QEvent::FocusOut:
+        keyboardFrame_->hide();
+        ReleaseKeys();
+        break;
+      case QEvent::Move:
+      case QEvent::Resize:
+        keyboardFrame_->setGeometry(picture_->geometry().adjusted(-kKeyboardFrameWidth, -kKeyboardFrameWidth,
+                                                                  kKeyboardFrameWidth, kKeyboardFrameWidth));
+        break;
+      default: break;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void MachineWindow::AskForAFile(MenuCommand command) {
+  WindowPlaces& places = host_.places();
+  const QString start = places.lastDirectory().isEmpty() ? QDir::currentPath() : places.lastDirectory();
+  QString path;
+  switch (command) {
+    case MenuCommand::xsnapopen:
+      path = QFileDialog::getOpenFileName(this, tr("Open Snapshot"), start, tr("Snapshots (*.pss)"));
+      break;
+    case MenuCommand::xsnapsave:
+      path = QFileDialog::getSaveFileName(this, tr("Save Snapshot As"), start, tr("Snapshots (*.pss)"));
+      break;
+    case MenuCommand::xscreenshot:
+      path = QFileDialog::getSaveFileName(this, tr("Save Screenshot"), start, tr("PNG pictures (*.png)"));
+      break;
+    default: return;
+  }
+  if (path.isEmpty()) return;
+  places.SetLastDirectory(QFileInfo(path).absolutePath());
+  const std::string name = path.toStdString();
+  switch (command) {
+    case MenuCommand::xsnapopen: host_.Handle([this, name] { machine_.OpenSnapshot(name); }); break;
+    case MenuCommand::xsnapsave: host_.Handle([this, name] { machine_.SaveSnapshotAs(name); }); break;
+    default: SaveScreenshot(path); break;
+  }
+}
+
+bool MachineWindow::SaveScreenshot(const QString& path) {
+  // What the picture shows, at the size it is shown.
+  const QImage shown = picture_->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  std::vector<uint32_t> pixels(static_cast<size_t>(shown.width()) * static_cast<size_t>(shown.height()));
+  for (int y = 0; y < shown.height(); ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(shown.constScanLine(y));
+    std::copy(row, row + shown.width(), pixels.begin() + static_cast<ptrdiff_t>(y) * shown.width());
+  }
+  const PngResult result = WritePng(path.toStdString(), pixels, shown.width(), shown.height());
+  if (!result.ok) host_.MessageBox(result.error, "");
+  return result.ok;
+}
 
 void MachineWindow::closeEvent(QCloseEvent* event) {
   event->accept();

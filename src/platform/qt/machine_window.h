@@ -5,9 +5,13 @@
 
 #include <QMainWindow>
 
+#include "machine/primo64a.h"
+
+#include "platform/qt/keymap.h"
 #include "platform/qt/mirror.h"
 
 class QAction;
+class QFrame;
 class QTimer;
 
 namespace primo {
@@ -26,13 +30,25 @@ class MachineWindow : public QMainWindow {
 
   PictureView* picture() const { return picture_; }
   QWidget* client() const { return client_; }
+  // The thin frame around the picture, shown while the machine has the keyboard.
+  QFrame* keyboardFrame() const { return keyboardFrame_; }
+
+  // "Save Screenshot...": the picture as shown, as PNG. False (and a
+  // message naming the file) when it cannot be written.
+  bool SaveScreenshot(const QString& path);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void BuildMenus();
   void Key(QKeyEvent* event, bool press);
+  // Lets go of every key held in the machine.
+  void ReleaseKeys();
+  // The file items: a dialog, then the machine's own operation.
+  void AskForAFile(MenuCommand command);
 
   Primo64a& machine_;
   QtHost& host_;
@@ -42,6 +58,8 @@ class MachineWindow : public QMainWindow {
   QTimer* timer1_ = nullptr;
   QTimer* timer2_ = nullptr;
   bool x11ScanCodes_ = false;
+  QFrame* keyboardFrame_ = nullptr;
+  HeldKeys held_;
 };
 
 }  // namespace primo

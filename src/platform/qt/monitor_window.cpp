@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -210,8 +211,17 @@ MonitorWindow::MonitorWindow(Z80mon& monitor, QtHost& host, QWidget* parent)
   });
   timer1_->start(kTimer1IntervalMs);
 
-  // The full layout size now, so the machine window can be put beside it.
-  resize(sizeHint().expandedTo(minimumSizeHint()));
+  // On a small screen the body scrolls instead of running off the screen;
+  // the window asks for the body's whole size, which the host then fits to
+  // the screen beside the machine window.
+  const QSize body = central->sizeHint().expandedTo(central->minimumSizeHint());
+  auto* scroll = new QScrollArea;
+  scroll->setObjectName("MonitorScroll");
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setWidget(takeCentralWidget());
+  setCentralWidget(scroll);
+  resize(body + QSize(0, menuBar()->sizeHint().height()));
 }
 
 MonitorWindow::~MonitorWindow() = default;

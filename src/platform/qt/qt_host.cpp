@@ -2,10 +2,15 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QScreen>
+#include <QSpacerItem>
 #include <QThread>
+#include <QUrl>
 #include <RtMidi.h>
 #include <algorithm>
 #include <exception>
@@ -15,6 +20,7 @@
 #include "platform/qt/mirror.h"
 #include "platform/qt/monitor_window.h"
 #include "platform/qt/tone_player.h"
+#include "platform/qt/window_places.h"
 
 namespace primo {
 
@@ -25,15 +31,69 @@ constexpr int kMaxWaitMs = 10000;
 // MIDI failures are not the user's concern: the machine plays on silently.
 void IgnoreMidiError(RtMidiError::Type, const std::string&, void*) {}
 
+// Room for the window buttons beside a message box's title.
+constexpr int kTitleButtonsWidth = 120;
+
+// The local files a drag carries.
+QStringList LocalFiles(const QMimeData* data) {
+  QStringList files;
+  if (!data) return files;
+  for (const QUrl& url : data->urls())
+    if (url.isLocalFile()) files << url.toLocalFile();
+  return files;
+}
+
+// Takes files dragged onto a window and hands each to the host.
+class DropFilter : public QObject {
+ public:
+  explicit DropFilter(QtHost& host) : host_(host) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+      auto* drag = static_cast<QDropEvent*>(event);
+      if (LocalFiles(drag->mimeData()).isEmpty()) return false;
+      drag->acceptProposedAction();
+      return true;
+    }
+    if (event->type() == QEvent::Drop) {
+      auto* drop = static_cast<QDropEvent*>(event);
+      const QStringList files = LocalFiles(drop->mimeData());
+      if (files.isEmpty()) return false;
+      drop->acceptProposedAction();
+      for (const QString& file : files) host_.Handle([this, file] { host_.OpenFile(file.toStdString()); });
+      return true;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QtHost& host_;
+};
+
 }  // namespace
 
-QtHost::QtHost() : tone_(std::make_unique<TonePlayer>()) {}
+QtHost::QtHost()
+    : tone_(std::make_unique<TonePlayer>()),
+      places_(std::make_unique<WindowPlaces>()),
+      dropFilter_(std::make_unique<DropFilter>(*this)) {}
 
 QtHost::~QtHost() = default;
 
 void QtHost::Attach(MonitorWindow* monitor, MachineWindow* machine) {
   monitor_ = monitor;
   machine_ = machine;
+  for (QWidget* window : {static_cast<QWidget*>(monitor), static_cast<QWidget*>(machine)}) {
+    if (!window) continue;
+    window->setAcceptDrops(true);
+    window->installEventFilter(dropFilter_.get());
+  }
+}
+
+void QtHost::RememberPlaces(const QString& settingsFile) { places_ = std::make_unique<WindowPlaces>(settingsFile); }
+
+void QtHost::OpenFile(const std::string& path) {
+  if (openFile_) openFile_(path);
 }
 
 void QtHost::MessageBox(std::string_view text, std::string_view title) {
@@ -45,6 +105,12 @@ void QtHost::MessageBox(std::string_view text, std::string_view title) {
   QWidget* parent = monitor_ && monitor_->isVisible() ? static_cast<QWidget*>(monitor_) : nullptr;
   QMessageBox box(QMessageBox::NoIcon, caption, body, QMessageBox::Ok, parent);
   box.setTextFormat(Qt::PlainText);
+  // Wide enough for its title, which the window manager would cut.
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+    const int width = box.fontMetrics().horizontalAdvance(caption) + kTitleButtonsWidth;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+  }
   // Input to both windows waits until the box is closed.
   box.setWindowModality(Qt::ApplicationModal);
   const QPointer<QMessageBox> outer = box_;
@@ -124,17 +190,13 @@ void QtHost::Repaint(Window window) {
 
 void QtHost::Show(Window window) {
   if (quit_) return;
+  if (!placed_ && monitor_ && machine_) {
+    placed_ = true;
+    places_->Place(monitor_, machine_);
+  }
   if (window == Window::Monitor && monitor_) {
     monitor_->show();
   } else if (window == Window::Machine && machine_) {
-    if (!machinePlaced_ && monitor_) {
-      // First time: beside the monitor rather than on top of it, if the
-      // screen has room there.
-      machinePlaced_ = true;
-      const QPoint place = monitor_->frameGeometry().topRight() + QPoint(8, 0);
-      const QScreen* screen = monitor_->screen();
-      if (!screen || screen->availableGeometry().contains(place + QPoint(machine_->sizeHint().width(), 0))) machine_->move(place);
-    }
     machine_->show();
   }
   Repaint(window);
@@ -145,6 +207,7 @@ void QtHost::Quit() {
   // Closing a window comes back here through its unload handler.
   if (closing_) return;
   closing_ = true;
+  places_->Save(monitor_, machine_);
   if (box_) box_->done(QMessageBox::Ok);
   if (monitor_) monitor_->close();
   if (machine_) machine_->close();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QString>
 #include <functional>
 #include <memory>
 
@@ -18,6 +19,7 @@ namespace primo {
 class MachineWindow;
 class MonitorWindow;
 class TonePlayer;
+class WindowPlaces;
 
 class QtHost final : public Host {
  public:
@@ -26,7 +28,15 @@ class QtHost final : public Host {
   QtHost(const QtHost&) = delete;
   QtHost& operator=(const QtHost&) = delete;
 
+  // Also lets both windows take dropped files (see SetOpenFile).
   void Attach(MonitorWindow* monitor, MachineWindow* machine);
+  // Remember the windows' places and the last directory of the file
+  // dialogs in this settings file (the program does; tests need not).
+  void RememberPlaces(const QString& settingsFile);
+  WindowPlaces& places() { return *places_; }
+  // What a file dropped on either window does.
+  void SetOpenFile(std::function<void(const std::string& path)> open) { openFile_ = std::move(open); }
+  void OpenFile(const std::string& path);
 
   // Host
   void MessageBox(std::string_view text, std::string_view title) override;
@@ -59,11 +69,14 @@ class QtHost final : public Host {
   MachineWindow* machine_ = nullptr;
   bool quit_ = false;
   bool closing_ = false;
-  bool machinePlaced_ = false;
+  bool placed_ = false;
   int modalDepth_ = 0;
   QPointer<QMessageBox> box_;
   std::unique_ptr<TonePlayer> tone_;
   std::unique_ptr<RtMidiOut> midi_;
+  std::unique_ptr<WindowPlaces> places_;
+  std::unique_ptr<QObject> dropFilter_;
+  std::function<void(const std::string&)> openFile_;
 };
 
 }  // namespace primo

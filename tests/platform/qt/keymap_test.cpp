@@ -16,6 +16,7 @@ class KeymapTest : public QObject {
   void shiftMask_data();
   void shiftMask();
   void squareWave();
+  void heldKeysMatchReleasesByScanCode();
 };
 
 namespace {
@@ -149,6 +150,29 @@ void KeymapTest::squareWave() {
   const QByteArray silent = primo::TonePlayer::SquareWave(0, 2, 8000);
   QCOMPARE(silent, QByteArray(32, '\0'));
   QCOMPARE(primo::TonePlayer::SquareWave(440, -5, 8000).size(), 0);
+}
+
+// Keypad "." pressed with NumLock on (110) and released with it off (Delete,
+// 46): the release must still let go of 110.
+void KeymapTest::heldKeysMatchReleasesByScanCode() {
+  constexpr quint32 kScanKeypadPoint = 91;
+  constexpr quint32 kScanQ = 24;
+  primo::HeldKeys held;
+  QCOMPARE(held.Press(kScanKeypadPoint, 110), 110);
+  QCOMPARE(held.Press(kScanQ, 'Q'), int('Q'));
+  QCOMPARE(held.Press(kScanKeypadPoint, 46), 110);  // auto-repeat after the NumLock change
+  QCOMPARE(held.Count(), size_t{2});
+  QCOMPARE(held.Release(kScanKeypadPoint, 46), 110);
+  QCOMPARE(held.Release(kScanKeypadPoint, 46), 46);  // no longer held: its own code
+  QCOMPARE(held.Release(kScanQ, 'Q'), int('Q'));
+  QCOMPARE(held.Count(), size_t{0});
+  // Without scan codes nothing is remembered.
+  QCOMPARE(held.Press(0, 65), 65);
+  QCOMPARE(held.Release(0, 66), 66);
+  QCOMPARE(held.Count(), size_t{0});
+  held.Press(kScanQ, 'Q');
+  held.Clear();
+  QCOMPARE(held.Release(kScanQ, 'W'), int('W'));
 }
 
 QTEST_APPLESS_MAIN(KeymapTest)

@@ -264,8 +264,10 @@ void WindowsTest::startUpMachineWindow() {
   QCOMPARE(s.machine().client()->palette().color(QPalette::Window), QColor(128, 128, 255));
 
   QCOMPARE(ActionTexts(s.machine().menuBar()->actions()), QStringList({"File", "HW", "FPS", "HW", "?"}));
-  QCOMPARE(ActionTexts(s.Machine<QMenu>("xfile")->actions()), QStringList({"Load PSS", "Save PSS"}));
-  QCOMPARE(ActionTexts(s.Machine<QMenu>("xhw")->actions()), QStringList({"Restart", "Pause", "Sound"}));
+  QCOMPARE(ActionTexts(s.Machine<QMenu>("xfile")->actions()),
+           QStringList({"Load PSS", "Save PSS", QString::fromUtf8("Open Snapshot\u2026"),
+                        QString::fromUtf8("Save Snapshot As\u2026"), QString::fromUtf8("Save Screenshot\u2026")}));
+  QCOMPARE(ActionTexts(s.Machine<QMenu>("xhw")->actions()), QStringList({"Restart", "Pause", "Sound", "Full Screen"}));
   QCOMPARE(ActionTexts(s.Machine<QMenu>("xfps")->actions()), QStringList({"25", "50"}));
   QCOMPARE(ActionTexts(s.Machine<QMenu>("cHW")->actions()), QStringList({"50Hz"}));
   QCOMPARE(ActionTexts(s.Machine<QMenu>("xhelp")->actions()), QStringList({"About"}));
