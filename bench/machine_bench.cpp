@@ -4,25 +4,17 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <string>
 
 #include "platform/console_host.h"
 #include "program/emulator.h"
+#include "toggle_programs.h"
 
 namespace {
 
-// Waits for the frame-start bit of the keyboard ports, writes port 30 once,
-// waits for the bit to drop again: one background toggle per frame.
-//   0000 IN A,(0) / AND 20h / JR Z,0000
-//   0006 OUT (30),A
-//   0008 IN A,(0) / AND 20h / JR NZ,0008
-//   000E JR 0000
-constexpr std::array<uint8_t, 16> kTogglePerFrame{0xDB, 0x00, 0xE6, 0x20, 0x28, 0xFA, 0xD3, 0x1E,
-                                                 0xDB, 0x00, 0xE6, 0x20, 0x20, 0xFA, 0x18, 0xF0};
-// OUT (30),A / JR 0000: a toggle every 23 T-states, about 3,260 a frame.
-constexpr std::array<uint8_t, 4> kToggleAlways{0xD3, 0x1E, 0x18, 0xFC};
+using primo::bench::kToggleAlways;
+using primo::bench::kTogglePerFrame;
 
 // A started machine on the firmware; false (and the benchmark skipped) when
 // the firmware has not been built.

@@ -4,26 +4,29 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QFile>
 #include <algorithm>
-#include <array>
 #include <cstdint>
 
 #include "platform/qt/machine_window.h"
 #include "platform/qt/monitor_window.h"
 #include "platform/qt/qt_host.h"
 #include "program/emulator.h"
+#include "toggle_programs.h"
 
 namespace {
 
-// One background toggle per frame, and one every 23 T-states (see
-// machine_bench.cpp).
-constexpr std::array<uint8_t, 16> kTogglePerFrame{0xDB, 0x00, 0xE6, 0x20, 0x28, 0xFA, 0xD3, 0x1E,
-                                                 0xDB, 0x00, 0xE6, 0x20, 0x20, 0xFA, 0x18, 0xF0};
-constexpr std::array<uint8_t, 4> kToggleAlways{0xD3, 0x1E, 0x18, 0xFC};
+using primo::bench::kToggleAlways;
+using primo::bench::kTogglePerFrame;
 
 // Arg 0: the firmware; 1 and 2: the firmware's start overwritten by a toggle
 // loop.
 void BM_WindowFrames(benchmark::State& state) {
+  // Without it the start-up would wait in a message box.
+  if (!QFile::exists(PRIMO_FIRMWARE)) {
+    state.SkipWithError("cannot read " PRIMO_FIRMWARE " (build the primo_firmware target)");
+    return;
+  }
   primo::QtHost host;
   primo::Emulator emulator(host);
   primo::MonitorWindow monitor(emulator.monitor(), host);
@@ -32,10 +35,6 @@ void BM_WindowFrames(benchmark::State& state) {
   emulator.monitor().Text4 = PRIMO_FIRMWARE;
   emulator.Start();
   primo::Cpu& cpu = emulator.cpu();
-  if (cpu.Mem[0] == 0 && cpu.Mem[1] == 0) {
-    state.SkipWithError("cannot read " PRIMO_FIRMWARE " (build the primo_firmware target)");
-    return;
-  }
   if (state.range(0) == 1) {
     std::copy(kTogglePerFrame.begin(), kTogglePerFrame.end(), cpu.Mem.begin());
     state.SetLabel("Picbits, toggle every frame");

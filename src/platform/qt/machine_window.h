@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QMainWindow>
+#include <cstdint>
+#include <memory>
 
 #include "platform/qt/mirror.h"
 
@@ -15,6 +17,7 @@ namespace primo {
 class Primo64a;
 class PictureView;
 class QtHost;
+class RefreshLimiter;
 
 class MachineWindow : public QMainWindow {
  public:
@@ -29,10 +32,13 @@ class MachineWindow : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void BuildMenus();
   void Key(QKeyEvent* event, bool press);
+  // The picture at the largest whole factor that fits the client, centred.
+  void PlacePicture();
 
   Primo64a& machine_;
   QtHost& host_;
@@ -42,6 +48,8 @@ class MachineWindow : public QMainWindow {
   QTimer* timer1_ = nullptr;
   QTimer* timer2_ = nullptr;
   bool x11ScanCodes_ = false;
+  uint64_t shownVersion_ = ~uint64_t{0};
+  std::unique_ptr<RefreshLimiter> background_;
 };
 
 }  // namespace primo
