@@ -90,6 +90,7 @@ void Primo64a::SaveScreen(RenderMode mode, int64_t base) {
 }
 
 void Primo64a::ConvertSavedScreen() {
+  pixelBuffer.resize(size_t{kScreenWidth} * kScreenHeight);  // whatever a caller did to it
   if (!savedMode_) return;
   const RenderMode mode = *savedMode_;
   savedMode_.reset();

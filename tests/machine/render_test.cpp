@@ -12,32 +12,33 @@
 namespace primo {
 namespace {
 
-constexpr uint32_t kUnlitDiBits = kDiBitsColour0;
-constexpr uint32_t kRed = 0xFF0000;
+constexpr uint32_t kRed = 0xFF0000;  // BackColor is 0xRRGGBB
 
-// The rules of each mode, one pixel at a time, drawn over `picture`.
+// The rules of each mode, one pixel at a time, drawn over `picture`, with
+// the colours written out rather than taken from the code under test.
 void ReferenceDraw(RenderMode mode, const Cpu& cpu, std::vector<uint32_t>& picture) {
+  constexpr uint32_t black = 0xFF000000, white = 0xFFFFFFFF, green = 0xFF00FF00, cyan = 0xFF20FFFF;
   const auto bit = [&](int base, int row, int column) {
     return (cpu.Mem[base + row * 32 + column / 8] >> (7 - column % 8)) & 1;
   };
   switch (mode) {
     case RenderMode::VbPset:
-      std::fill(picture.begin(), picture.end(), kBlack);
+      std::fill(picture.begin(), picture.end(), black);
       for (int y = 0; y < kScreenHeight; ++y)
         for (int x = 0; x < kScreenWidth; ++x)
-          if (bit(kScreenBase, y, x)) picture[y * kPictureWidth + x] = kWhite;
+          if (bit(kScreenBase, y, x)) picture[y * kPictureWidth + x] = white;
       break;
     case RenderMode::Picbits: {
       const int base = kScreenBase - ((cpu.PortIn[63] & 8) ? 8192 : 0);
       for (int y = 0; y < kPictureHeight; ++y)
         for (int x = 0; x < kPictureWidth; ++x)
-          picture[y * kPictureWidth + x] = bit(base, y / 2, x / 2) ? kGreen : kBlack;
+          picture[y * kPictureWidth + x] = bit(base, y / 2, x / 2) ? green : black;
       break;
     }
     case RenderMode::DiBits:
       for (int y = 0; y < kScreenHeight; ++y)
         for (int x = 0; x < kScreenWidth; ++x)
-          picture[(kScreenHeight - 1 - y) * kPictureWidth + x] = bit(kScreenBase, y, x) ? kDiBitsColour1 : kUnlitDiBits;
+          picture[(kScreenHeight - 1 - y) * kPictureWidth + x] = bit(kScreenBase, y, x) ? black : cyan;
       break;
     case RenderMode::Disable: break;
   }
@@ -143,7 +144,8 @@ TEST_F(RenderTest, LayersComposeToThePicture) {
     }
     const int s = layers.scale;
     for (int y = 0; y < kScreenHeight * s; ++y)
-      for (int x = 0; x < kScreenWidth * s; ++x) composed[y * kPictureWidth + x] = layers.screen[(y / s) * kScreenWidth + x / s];
+      for (int x = 0; x < kScreenWidth * s; ++x)
+        composed[y * kPictureWidth + x] = layers.screen[(y / s) * kScreenWidth + x / s];
     ExpectPicture(composed);
   }
 }
