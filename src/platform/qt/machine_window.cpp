@@ -242,7 +242,7 @@ void MachineWindow::PlacePicture() {
 }
 
 bool MachineWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == client_ && event->type() == QEvent::Resize) PlacePicture();
+  if (watched == client_ && picture_ && event->type() == QEvent::Resize) PlacePicture();
   return QMainWindow::eventFilter(watched, event);
 }
 
