@@ -174,7 +174,7 @@ int main(int argc, char** argv) {
   if (!options.png.empty()) {
     primo::Primo64a& machine = emulator.machine();
     machine.DrawPicbits();
-    const auto written = primo::WritePng(options.png, machine.Picture1, primo::kPictureWidth, primo::kPictureHeight);
+    const auto written = primo::WritePng(options.png, machine.Picture1(), primo::kPictureWidth, primo::kPictureHeight);
     if (!written.ok) status = Fail(written.error);
   }
   if (!options.pss.empty()) {

@@ -13,10 +13,6 @@
 namespace primo {
 
 namespace {
-// Picbits needs 786,433 bytes; the window creates it smaller and Picbits
-// grows it on first use (reserved up front so that never reallocates).
-constexpr size_t kPixelBufferInitial = 196609;
-constexpr size_t kPixelBufferPicbits = 786433;
 constexpr uint32_t kRed = 0xFF0000;  // BackColor is 0xRRGGBB
 // Far above anything a beeper count of one frame means; keeps the product
 // within int and within what any tone layer accepts.
@@ -24,11 +20,9 @@ constexpr int64_t kMaxToneHz = 20000;
 }  // namespace
 
 Primo64a::Primo64a(Cpu& cpu, Host& host, MonitorLink& monitor)
-    : Picture1(kPicturePixels, kBlack), cpu_(cpu), host_(host), monitor_(monitor) {}
+    : pixelBuffer(size_t{kScreenWidth} * kScreenHeight, kBlack), cpu_(cpu), host_(host), monitor_(monitor) {}
 
 void Primo64a::Form_Load() {
-  pixelBuffer.reserve(kPixelBufferPicbits);
-  pixelBuffer.assign(kPixelBufferInitial, 0);
   // No MIDI device is not an error: PlayMIDI then sends nothing.
   midiOpened_ = host_.MidiOpen(0);
 }
@@ -56,6 +50,12 @@ void Primo64a::ReDraw() {
     case RenderMode::Picbits: DrawPicbits(); break;
     case RenderMode::DiBits: DrawDiBits(); break;
     case RenderMode::Disable: break;
+  }
+  // One repaint for the frame, whatever it drew and however often port 30
+  // was written.
+  if (repaintDue_) {
+    repaintDue_ = false;
+    host_.Repaint(Window::Machine);
   }
 
   fpsCount = fpsCount.value_or(0) + 1;
@@ -168,7 +168,7 @@ bool Primo64a::IsChecked(MenuCommand command) const {
 
 void Primo64a::ToggleBackground() {
   BackColor = BackColor != 0 ? 0 : kRed;
-  host_.Repaint(Window::Machine);
+  repaintDue_ = true;
 }
 
 void Primo64a::PlayMIDI(int voiceNum, int noteNum, int /*duration*/) {

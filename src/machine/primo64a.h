@@ -1,8 +1,10 @@
 // The machine window "Primo A64" without its widgets: controls as plain
 // members, handlers named after the control and the event, and the emulated
-// screen drawn into a 512 x 384 image (`Picture1`). The Qt window mirrors the
-// members, forwards events to the handlers and shows `Picture1` whenever
-// `PictureVersion` has moved.
+// screen as a 512 x 384 picture (`Picture1`). A frame end only saves the
+// screen memory its render mode shows; the pixels are made when someone looks
+// (`Layers` for the window's paint, `Picture1` for a PNG). The Qt window
+// mirrors the members, forwards events to the handlers and repaints the
+// picture whenever `PictureVersion` has moved.
 #pragma once
 
 #include <array>
@@ -143,6 +145,16 @@ inline constexpr std::array<Menu, 5> kMenus{{
     {"xhelp", "?", kHelpMenuItems},
 }};
 
+// What the picture shows, ready to paint: `screen`, a 256 x 192 image, drawn
+// at `scale` times its size from the top-left corner (2 fills the picture),
+// over `backdrop`, the 512 x 384 picture as it was before (empty: black),
+// which only shows around a 1:1 corner.
+struct PictureLayers {
+  std::span<const uint32_t> screen;
+  int scale = 2;
+  std::span<const uint32_t> backdrop;
+};
+
 class Primo64a {
  public:
   Primo64a(Cpu& cpu, Host& host, MonitorLink& monitor);
@@ -184,14 +196,18 @@ class Primo64a {
   std::string Text3 = "NMI";
   int HScroll1 = 0;
 
-  // The emulated screen: kPictureWidth x kPictureHeight pixels, rows top to
-  // bottom, 0xFFRRGGBB each. Every render mode draws here.
-  std::vector<uint32_t> Picture1;
-  // Moves on every change of Picture1.
+  // Moves on every draw, that is whenever the picture may have changed.
   uint64_t PictureVersion = 0;
-  // Picbits working image: 512 x 384 pixels of blue, green, red, unused bytes
-  // (plus one spare byte), rewritten whole by every Picbits draw.
-  std::vector<uint8_t> pixelBuffer;
+  // The screen as the last draw made it: 256 x 192 pixels, rows top to
+  // bottom, 0xFFRRGGBB each (Picbits green on black, shown at twice the
+  // size; VbPset white on black and DiBits black on cyan, upside down, 1:1).
+  // Up to date after Layers() or Picture1().
+  std::vector<uint32_t> pixelBuffer;
+  // The picture's layers, after converting the last draw's saved screen.
+  const PictureLayers& Layers();
+  // The whole picture: kPictureWidth x kPictureHeight pixels, rows top to
+  // bottom, 0xFFRRGGBB each.
+  const std::vector<uint32_t>& Picture1();
 
   // ---- handlers ----
   void Form_Load();
@@ -236,11 +252,14 @@ class Primo64a {
   void ADDPoint(int /*vcim*/, int /*pont*/) {}
   void PlayMIDI(int voiceNum, int noteNum, int duration);
 
+  // Each takes the screen memory its mode shows, now; the pixels follow
+  // when the picture is looked at. A base outside Mem draws nothing.
   void DrawPset();
   void DrawPicbits();
   void DrawDiBits();
 
-  // The OUT hook's port-30 effect: 0 <-> red, then repaint.
+  // The OUT hook's port-30 effect: 0 <-> red. The window shows the colour
+  // at the next frame end (or repaint), once however often it toggled.
   void ToggleBackground();
   bool SoundChecked() const { return xsound; }
 
@@ -250,12 +269,27 @@ class Primo64a {
   // Text1 as a start address (leading number, rounded half to even, 0 when
   // it is not a number), before any page offset.
   int64_t DisplayBase() const;
-  void PictureChanged();
+  // Saves the 6144 screen bytes from `base` for `mode`, or nothing when they
+  // would leave Mem. A saved frame of another mode is converted first, so
+  // that what it left shows around a 1:1 corner.
+  void SaveScreen(RenderMode mode, int64_t base);
+  void ConvertSavedScreen();
 
   Cpu& cpu_;
   Host& host_;
   MonitorLink& monitor_;
   bool midiOpened_ = false;
+  // A window repaint is due at the end of this frame.
+  bool repaintDue_ = false;
+
+  // The last draw's screen memory, not converted yet when savedMode_ is set.
+  std::array<uint8_t, kScreenBytes> savedScreen_{};
+  std::optional<RenderMode> savedMode_;
+  int scale_ = 2;
+  std::vector<uint32_t> backdrop_;
+  PictureLayers layers_;
+  std::vector<uint32_t> picture_;
+  bool pictureStale_ = true;  // picture_ is older than the layers
 };
 
 }  // namespace primo

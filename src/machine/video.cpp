@@ -1,8 +1,9 @@
 // The three render modes. VbPset and Picbits take the screen start from the
-// Text1 field; DiBits always shows 0xE800, upside down.
+// Text1 field; DiBits always shows 0xE800, upside down. A draw saves the
+// screen bytes; the conversion into pixels waits until the picture is used,
+// one table lookup per screen byte.
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -17,9 +18,27 @@ namespace {
 // A base whose 6144 bytes would leave Mem is not drawn at all.
 bool ScreenFits(int64_t base) { return base >= 0 && base + kScreenBytes - 1 <= kMemMask; }
 
-// Two Picbits pixels (blue, green, red, unused each): lit green or black.
-constexpr std::array<uint8_t, 8> kLitPair{0, 255, 0, 0, 0, 255, 0, 0};
-constexpr std::array<uint8_t, 8> kDarkPair{};
+// A screen byte's eight pixels, bit 7 leftmost, in the colours of a mode.
+using ByteTable = std::array<std::array<uint32_t, 8>, 256>;
+constexpr ByteTable MakeByteTable(uint32_t lit, uint32_t unlit) {
+  ByteTable table{};
+  for (int v = 0; v < 256; ++v)
+    for (int k = 0; k < 8; ++k) table[v][k] = (v >> (7 - k)) & 1 ? lit : unlit;
+  return table;
+}
+constexpr ByteTable kPicbitsTable = MakeByteTable(kGreen, kBlack);
+constexpr ByteTable kPsetTable = MakeByteTable(kWhite, kBlack);
+constexpr ByteTable kDiBitsTable = MakeByteTable(kDiBitsColour1, kDiBitsColour0);
+
+// The 256 x 192 image at twice its size, filling the 512 x 384 picture.
+void Double(std::span<const uint32_t> image, std::span<uint32_t> picture) {
+  for (int r = 0; r < kScreenHeight; ++r) {
+    const uint32_t* in = image.data() + r * kScreenWidth;
+    uint32_t* out = picture.data() + 2 * r * kPictureWidth;
+    for (int x = 0; x < kScreenWidth; ++x) out[2 * x] = out[2 * x + 1] = in[x];
+    std::memcpy(out + kPictureWidth, out, kPictureWidth * sizeof(uint32_t));
+  }
+}
 
 }  // namespace
 
@@ -51,83 +70,78 @@ int64_t Primo64a::DisplayBase() const {
   return static_cast<int64_t>(negative ? -value : value);
 }
 
-void Primo64a::PictureChanged() {
-  ++PictureVersion;
-  host_.Repaint(Window::Machine);
-}
-
-void Primo64a::DrawPset() {
-  const int64_t base = DisplayBase();
-  if (!ScreenFits(base)) return;
-  std::fill(Picture1.begin(), Picture1.end(), kBlack);
-  const auto* screen = cpu_.Mem.data() + base;
-  for (int n = 0; n < kScreenBytes; ++n) {
-    const int v = screen[n];
-    if (v == 0) continue;
-    uint32_t* row = Picture1.data() + (n / 32) * kPictureWidth + 8 * (n % 32);
-    for (int b = 0; b < 8; ++b) {
-      if (v & (1 << b)) row[7 - b] = kWhite;
-    }
-  }
-  PictureChanged();
-}
+void Primo64a::DrawPset() { SaveScreen(RenderMode::VbPset, DisplayBase()); }
 
 void Primo64a::DrawPicbits() {
   int64_t base = DisplayBase();
   if (cpu_.PortRead(63) & 8) base -= 8192;
-  if (!ScreenFits(base)) return;
-
-  // One buffer for the life of the window. The passes below store every
-  // byte of the image (lit or not), which leaves the same result as
-  // clearing it first; only the spare byte at the end needs zeroing.
-  pixelBuffer.resize(size_t{kPicturePixels} * 4 + 1);
-  pixelBuffer.back() = 0;
-  uint8_t* buffer = pixelBuffer.data();
-  const uint8_t* screen = cpu_.Mem.data() + base;
-
-  // Each screen byte fills 16 pixels (64 bytes) of an even picture row, then
-  // the same of the odd row below: green 2 x 2 blocks on black.
-  int c = 0;
-  for (int o0 : {0, 4 * kPictureWidth}) {
-    int o = o0;
-    for (int n = 0; n < kScreenBytes; ++n) {
-      const int v = screen[n];
-      for (int k = 0; k < 8; ++k) {
-        const bool lit = (v >> (7 - k)) & 1;
-        std::memcpy(buffer + o + 8 * k, lit ? kLitPair.data() : kDarkPair.data(), 8);
-      }
-      o += 64;
-      if (++c == 32) {
-        o += 4 * kPictureWidth;
-        c = 0;
-      }
-    }
-  }
-
-  // Blue, green, red, unused bytes -> 0xFFRRGGBB.
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(Picture1.data(), buffer, size_t{kPicturePixels} * 4);
-    for (uint32_t& pixel : Picture1) pixel |= 0xFF000000u;
-  } else {
-    for (int i = 0; i < kPicturePixels; ++i) {
-      const uint8_t* p = buffer + 4 * i;
-      Picture1[i] = 0xFF000000u | uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
-    }
-  }
-  PictureChanged();
+  SaveScreen(RenderMode::Picbits, base);
 }
 
-void Primo64a::DrawDiBits() {
-  // Bottom-up rows: the first screen row lands on the last picture row.
-  const uint8_t* screen = cpu_.Mem.data() + kScreenBase;
-  for (int r = 0; r < kScreenHeight; ++r) {
-    uint32_t* row = Picture1.data() + (kScreenHeight - 1 - r) * kPictureWidth;
-    for (int x = 0; x < 32; ++x) {
-      const int v = screen[r * 32 + x];
-      for (int k = 0; k < 8; ++k) row[8 * x + k] = (v & (0x80 >> k)) ? kDiBitsColour1 : kDiBitsColour0;
-    }
+void Primo64a::DrawDiBits() { SaveScreen(RenderMode::DiBits, kScreenBase); }
+
+void Primo64a::SaveScreen(RenderMode mode, int64_t base) {
+  if (!ScreenFits(base)) return;
+  if (savedMode_ && *savedMode_ != mode) ConvertSavedScreen();
+  std::memcpy(savedScreen_.data(), cpu_.Mem.data() + base, kScreenBytes);
+  savedMode_ = mode;
+  ++PictureVersion;
+  repaintDue_ = true;
+}
+
+void Primo64a::ConvertSavedScreen() {
+  pixelBuffer.resize(size_t{kScreenWidth} * kScreenHeight);  // whatever a caller did to it
+  if (!savedMode_) return;
+  const RenderMode mode = *savedMode_;
+  savedMode_.reset();
+  if (mode == RenderMode::DiBits && scale_ == 2) {
+    // The doubled image stays visible around the corner DiBits draws.
+    backdrop_.resize(kPicturePixels);
+    Double(pixelBuffer, backdrop_);
+  } else if (mode == RenderMode::VbPset) {
+    backdrop_.clear();  // VbPset clears the picture first
   }
-  PictureChanged();
+  scale_ = mode == RenderMode::Picbits ? 2 : 1;
+
+  const ByteTable& table = mode == RenderMode::Picbits ? kPicbitsTable
+                           : mode == RenderMode::VbPset ? kPsetTable
+                                                        : kDiBitsTable;
+  for (int r = 0; r < kScreenHeight; ++r) {
+    // DiBits rows are bottom-up: the first screen row is the last one shown.
+    const int shown = mode == RenderMode::DiBits ? kScreenHeight - 1 - r : r;
+    uint32_t* out = pixelBuffer.data() + shown * kScreenWidth;
+    const uint8_t* in = savedScreen_.data() + r * (kScreenWidth / 8);
+    for (int x = 0; x < kScreenWidth / 8; ++x) std::memcpy(out + 8 * x, table[in[x]].data(), sizeof(table[0]));
+  }
+  pictureStale_ = true;
+}
+
+const PictureLayers& Primo64a::Layers() {
+  ConvertSavedScreen();
+  layers_.screen = pixelBuffer;
+  layers_.scale = scale_;
+  layers_.backdrop = scale_ == 1 ? std::span<const uint32_t>(backdrop_) : std::span<const uint32_t>();
+  return layers_;
+}
+
+const std::vector<uint32_t>& Primo64a::Picture1() {
+  ConvertSavedScreen();
+  if (!pictureStale_) return picture_;
+  pictureStale_ = false;
+  picture_.resize(kPicturePixels);
+  if (scale_ == 2) {
+    Double(pixelBuffer, picture_);
+    return picture_;
+  }
+  if (backdrop_.empty()) {
+    std::fill(picture_.begin(), picture_.end(), kBlack);
+  } else {
+    std::copy(backdrop_.begin(), backdrop_.end(), picture_.begin());
+  }
+  for (int r = 0; r < kScreenHeight; ++r)
+    std::memcpy(picture_.data() + r * kPictureWidth, pixelBuffer.data() + r * kScreenWidth,
+                kScreenWidth * sizeof(uint32_t));
+  return picture_;
 }
 
 }  // namespace primo

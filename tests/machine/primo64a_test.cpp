@@ -17,12 +17,12 @@ TEST_F(MachineTest, StartsWithTheDesignValues) {
   EXPECT_FALSE(machine.Frame2Visible);
   EXPECT_EQ(machine.Text1, "59392");
   EXPECT_FALSE(machine.fpsCount.has_value());
-  EXPECT_EQ(machine.Picture1.size(), static_cast<size_t>(kPicturePixels));
+  EXPECT_EQ(machine.Picture1(), std::vector<uint32_t>(kPicturePixels, kBlack));
+  EXPECT_EQ(machine.pixelBuffer.size(), static_cast<size_t>(kScreenWidth * kScreenHeight));
 }
 
-TEST_F(MachineTest, FormLoadSizesTheBufferAndOpensMidiDeviceZero) {
+TEST_F(MachineTest, FormLoadOpensMidiDeviceZero) {
   machine.Form_Load();
-  EXPECT_EQ(machine.pixelBuffer.size(), 196609u);
   EXPECT_EQ(host.midiOpenedDevice, 0);
   EXPECT_TRUE(machine.MidiOpened());
 }
@@ -163,14 +163,20 @@ TEST_F(MachineTest, SoundMarkGatesPulsesAndTheBackgroundToggle) {
   cpu.AttachHooks(nullptr);
 }
 
-TEST_F(MachineTest, ToggleBackgroundFlipsBetweenBlackAndRedAndRepaints) {
+// The colour flips at once; the window is told once, at the frame end.
+TEST_F(MachineTest, ToggleBackgroundFlipsBetweenBlackAndRedAndRepaintsAtTheFrameEnd) {
+  machine.renderMode = RenderMode::Disable;
   machine.ToggleBackground();
   EXPECT_EQ(machine.BackColor, 0u);
   machine.ToggleBackground();
   EXPECT_EQ(machine.BackColor, 0xFF0000u);
   machine.ToggleBackground();
   EXPECT_EQ(machine.BackColor, 0u);
-  EXPECT_EQ(host.repaints, (std::vector<Window>{Window::Machine, Window::Machine, Window::Machine}));
+  EXPECT_TRUE(host.repaints.empty());
+  machine.ReDraw();
+  EXPECT_EQ(host.repaints, std::vector<Window>{Window::Machine});
+  machine.ReDraw();
+  EXPECT_EQ(host.repaints, std::vector<Window>{Window::Machine}) << "nothing changed in the second frame";
 }
 
 TEST_F(MachineTest, MenuMarks) {

@@ -8,11 +8,11 @@ namespace {
 
 using Points = std::set<std::pair<int, int>>;
 
-uint32_t At(const Primo64a& m, int x, int y) { return m.Picture1[static_cast<size_t>(y) * kPictureWidth + x]; }
+uint32_t At(Primo64a& m, int x, int y) { return m.Picture1()[static_cast<size_t>(y) * kPictureWidth + x]; }
 
 // Every pixel of the w x h corner is `lit` at the given points and `unlit`
 // elsewhere; the reported list names the first few differences.
-void ExpectCorner(const Primo64a& m, int w, int h, uint32_t lit, const Points& points, uint32_t unlit) {
+void ExpectCorner(Primo64a& m, int w, int h, uint32_t lit, const Points& points, uint32_t unlit) {
   int bad = 0;
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
@@ -26,7 +26,7 @@ void ExpectCorner(const Primo64a& m, int w, int h, uint32_t lit, const Points& p
 }
 
 // Outside the w x h corner every pixel still holds `colour`.
-void ExpectOutsideCorner(const Primo64a& m, int w, int h, uint32_t colour) {
+void ExpectOutsideCorner(Primo64a& m, int w, int h, uint32_t colour) {
   int bad = 0;
   for (int y = 0; y < kPictureHeight; ++y) {
     for (int x = 0; x < kPictureWidth; ++x) {
@@ -44,26 +44,32 @@ Points Join(std::initializer_list<Points> parts) {
   return all;
 }
 
-constexpr uint32_t kMarker = 0xFF123456;
-
 class VideoTest : public MachineTest {
  protected:
-  void Fill(uint32_t colour) { std::fill(machine.Picture1.begin(), machine.Picture1.end(), colour); }
+  // Makes the whole picture green (a Picbits draw of a full screen), so that
+  // a pixel a later draw leaves alone shows as green. Memory is kept.
+  void LightEverything() {
+    std::vector<uint8_t> saved(cpu.Mem.begin() + kScreenBase, cpu.Mem.begin() + kScreenBase + kScreenBytes);
+    std::fill_n(cpu.Mem.begin() + kScreenBase, kScreenBytes, 0xFF);
+    machine.DrawPicbits();
+    ExpectCorner(machine, kPictureWidth, kPictureHeight, kGreen, {}, kGreen);
+    std::copy(saved.begin(), saved.end(), cpu.Mem.begin() + kScreenBase);
+  }
 };
 
 TEST_F(VideoTest, BlankScreenInEachMode) {
-  Fill(kMarker);
+  LightEverything();
   machine.DrawPset();
   ExpectCorner(machine, kPictureWidth, kPictureHeight, kWhite, {}, kBlack);
 
-  Fill(kMarker);
+  LightEverything();
   machine.DrawPicbits();
   ExpectCorner(machine, kPictureWidth, kPictureHeight, kGreen, {}, kBlack);
 
-  Fill(kMarker);
+  LightEverything();
   machine.DrawDiBits();
   ExpectCorner(machine, kScreenWidth, kScreenHeight, kDiBitsColour1, {}, kDiBitsColour0);
-  ExpectOutsideCorner(machine, kScreenWidth, kScreenHeight, kMarker);
+  ExpectOutsideCorner(machine, kScreenWidth, kScreenHeight, kGreen);
 }
 
 // First byte, last byte of row 0, a byte inside row 5 and the very last byte:
@@ -79,7 +85,7 @@ class VideoPatternTest : public VideoTest {
 };
 
 TEST_F(VideoPatternTest, VbPsetLightsWhitePixelsOneToOne) {
-  Fill(kMarker);
+  LightEverything();
   machine.DrawPset();
   ExpectCorner(machine, kPictureWidth, kPictureHeight, kWhite, {{0, 0}, {255, 0}, {25, 5}, {31, 5}, {248, 191}},
                kBlack);
@@ -89,20 +95,14 @@ TEST_F(VideoPatternTest, PicbitsDrawsGreenTwoByTwoBlocks) {
   machine.DrawPicbits();
   ExpectCorner(machine, kPictureWidth, kPictureHeight, kGreen,
                Join({Block(0, 0), Block(510, 0), Block(50, 10), Block(62, 10), Block(496, 382)}), kBlack);
-  // The working image is blue, green, red, unused bytes.
-  ASSERT_EQ(machine.pixelBuffer.size(), 786433u);
-  EXPECT_EQ(machine.pixelBuffer[0], 0);
-  EXPECT_EQ(machine.pixelBuffer[1], 255);
-  EXPECT_EQ(machine.pixelBuffer[2], 0);
-  EXPECT_EQ(machine.pixelBuffer[2048 + 5], 255);  // pixel (1, 1)
 }
 
 TEST_F(VideoPatternTest, DiBitsIsUpsideDownBlackOnCyan) {
-  Fill(kMarker);
+  LightEverything();
   machine.DrawDiBits();
   ExpectCorner(machine, kScreenWidth, kScreenHeight, kDiBitsColour1, {{0, 191}, {255, 191}, {25, 186}, {31, 186}, {248, 0}},
                kDiBitsColour0);
-  ExpectOutsideCorner(machine, kScreenWidth, kScreenHeight, kMarker);
+  ExpectOutsideCorner(machine, kScreenWidth, kScreenHeight, kGreen);
   EXPECT_EQ(kDiBitsColour0, 0xFF20FFFFu);
 }
 
@@ -139,10 +139,10 @@ TEST_F(VideoTest, SwitchingModesKeepsTheOldImageUnlessTheModeClears) {
   EXPECT_EQ(At(machine, 255, 0), kDiBitsColour1);
 
   machine.renderMode = RenderMode::Disable;
-  const auto before = machine.Picture1;
+  const auto before = machine.Picture1();
   const uint64_t version = machine.PictureVersion;
   machine.ReDraw();
-  EXPECT_EQ(machine.Picture1, before);
+  EXPECT_EQ(machine.Picture1(), before);
   EXPECT_EQ(machine.PictureVersion, version);
 
   machine.renderMode = RenderMode::VbPset;
@@ -177,15 +177,16 @@ TEST_F(VideoTest, DisplayBaseText) {
 
 TEST_F(VideoTest, BaseOutsideMemorySkipsTheDraw) {
   const char* outside[] = {"124929", "131071", "-1", "-0.6", "1e30", "-1e30", "99999999999999999999", "1e400"};
-  Fill(kMarker);
+  LightEverything();
+  const uint64_t lit = machine.PictureVersion;
   for (const char* text : outside) {
     SCOPED_TRACE(text);
     machine.Text1 = text;
     machine.DrawPset();
     machine.DrawPicbits();
-    EXPECT_EQ(machine.PictureVersion, 0u);
+    EXPECT_EQ(machine.PictureVersion, lit);
   }
-  ExpectCorner(machine, kPictureWidth, kPictureHeight, 0, {}, kMarker);
+  ExpectCorner(machine, kPictureWidth, kPictureHeight, 0, {}, kGreen);
 
   // The last base that fits draws, up to the last byte of Mem.
   cpu.Mem[kMemSize - 1] = 0x01;
@@ -204,12 +205,32 @@ TEST_F(VideoTest, BaseOutsideMemorySkipsTheDraw) {
   EXPECT_EQ(machine.PictureVersion, version + 1);
 }
 
-TEST_F(VideoTest, EachDrawAsksForARepaint) {
+// A draw takes the screen as it is then; what memory does afterwards is the
+// next draw's business.
+TEST_F(VideoTest, ADrawShowsTheScreenOfItsOwnTime) {
+  cpu.Mem[0xE800] = 0x80;
+  machine.DrawPicbits();
+  cpu.Mem[0xE800] = 0x01;
+  ExpectCorner(machine, kPictureWidth, kPictureHeight, kGreen, Block(0, 0), kBlack);
+  machine.DrawDiBits();
+  cpu.Mem[0xE800] = 0x00;
+  ExpectCorner(machine, kScreenWidth, kScreenHeight, kDiBitsColour1, {{7, 191}}, kDiBitsColour0);
+}
+
+// Draws move the version; the window is asked to repaint once per frame end
+// that drew, and not at all for a frame that drew nothing.
+TEST_F(VideoTest, AFrameEndThatDrawsAsksForOneRepaint) {
   machine.DrawPset();
   machine.DrawPicbits();
   machine.DrawDiBits();
   EXPECT_EQ(machine.PictureVersion, 3u);
-  EXPECT_EQ(host.repaints, (std::vector<Window>{Window::Machine, Window::Machine, Window::Machine}));
+  machine.ReDraw();
+  EXPECT_EQ(machine.PictureVersion, 4u);
+  EXPECT_EQ(host.repaints, std::vector<Window>{Window::Machine});
+  machine.renderMode = RenderMode::Disable;
+  machine.ReDraw();
+  EXPECT_EQ(host.repaints, std::vector<Window>{Window::Machine});
+  EXPECT_EQ(machine.PictureVersion, 4u);
 }
 
 }  // namespace

@@ -132,6 +132,21 @@ TEST_F(HeadlessTest, PrintsTheFinalStateAndWritesItsFiles) {
   EXPECT_EQ(ReadFile(dir_ / "run.pss").size(), static_cast<size_t>(kPssFileSize));
 }
 
+// The PNG is the Picbits picture of memory at the end of the run, whichever
+// mode drew (or did not draw) the frames before it.
+TEST_F(HeadlessTest, PngIsTheSameWhateverModeRendered) {
+  std::vector<uint8_t> first;
+  for (const char* mode : {"Picbits", "Disable", "DiBits", "VbPset"}) {
+    SCOPED_TRACE(mode);
+    const std::string png = In(std::string(mode) + ".png");
+    ASSERT_EQ(RunRunner(rom_ + " --frames 40 --render " + mode + " --png " + png).status, 0);
+    const auto bytes = ReadFile(png);
+    ASSERT_FALSE(bytes.empty());
+    if (first.empty()) first = bytes;
+    EXPECT_EQ(bytes, first);
+  }
+}
+
 // A trace written by the runner is what the monitor's check reads: running
 // the same ROM with "Verify Log file" ticked matches every line.
 TEST_F(HeadlessTest, TraceIsAcceptedByTheMonitorCheck) {

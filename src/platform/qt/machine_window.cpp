@@ -14,6 +14,8 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTimer>
+#include <algorithm>
+#include <span>
 
 #include "machine/primo64a.h"
 #include "platform/qt/keymap.h"
@@ -29,6 +31,9 @@ constexpr int kClientWidth = 561;
 constexpr int kClientHeight = 433;
 constexpr int kPictureLeft = 24;
 constexpr int kPictureTop = 24;
+// The margins right of and below the picture at its own size.
+constexpr int kPictureRight = kClientWidth - kPictureLeft - kPictureWidth;
+constexpr int kPictureBottom = kClientHeight - kPictureTop - kPictureHeight;
 constexpr int kTimer1Ms = 1000;
 constexpr int kTimer2Ms = 40;
 // Left edges of the four render options.
@@ -36,6 +41,13 @@ constexpr int kOptionLeft[] = {248, 304, 368, 424};
 constexpr int kKeyboardFrameWidth = 2;
 
 QColor FromRgb(uint32_t rgb) { return QColor::fromRgb((rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255); }
+
+// The machine's pixels as an image, without a copy; the span outlives it.
+QImage Wrap(std::span<const uint32_t> pixels, int width, int height) {
+  if (pixels.size() != static_cast<size_t>(width) * static_cast<size_t>(height)) return {};
+  return QImage(reinterpret_cast<const uchar*>(pixels.data()), width, height, qsizetype{width} * 4,
+                QImage::Format_RGB32);
+}
 }  // namespace
 
 MachineWindow::MachineWindow(Primo64a& machine, QtHost& host, QWidget* parent)
@@ -46,8 +58,9 @@ MachineWindow::MachineWindow(Primo64a& machine, QtHost& host, QWidget* parent)
 
   client_ = new QWidget(this);
   client_->setObjectName("client");
-  client_->setFixedSize(kClientWidth, kClientHeight);
+  client_->setMinimumSize(kClientWidth, kClientHeight);
   client_->setAutoFillBackground(true);
+  client_->installEventFilter(this);
   setCentralWidget(client_);
 
   picture_ = new PictureView(kPictureWidth, kPictureHeight, client_);
@@ -63,6 +76,19 @@ MachineWindow::MachineWindow(Primo64a& machine, QtHost& host, QWidget* parent)
   keyboardFrame_->setPalette(highlight);
   keyboardFrame_->hide();
   keyboardFrame_->lower();
+  // Converting the last frame's screen happens here, when it is painted.
+  picture_->SetSource([this] {
+    const PictureLayers& layers = machine_.Layers();
+    return PictureView::Layers{Wrap(layers.screen, kScreenWidth, kScreenHeight), layers.scale,
+                               Wrap(layers.backdrop, kPictureWidth, kPictureHeight)};
+  });
+  background_ = std::make_unique<RefreshLimiter>(this, [this] {
+    const QColor colour = FromRgb(machine_.BackColor);
+    if (client_->palette().color(QPalette::Window) == colour) return;
+    QPalette palette = client_->palette();
+    palette.setColor(QPalette::Window, colour);
+    client_->setPalette(palette);
+  });
 
   for (size_t i = 0; i < kOptionButtons.size(); ++i) {
     const OptionButton& option = kOptionButtons[i];
@@ -159,14 +185,16 @@ MachineWindow::MachineWindow(Primo64a& machine, QtHost& host, QWidget* parent)
     const QString caption = ToQString(machine_.Caption);
     if (windowTitle() != caption) setWindowTitle(caption);
   });
+  // Port 30 may flip the colour thousands of times a frame; the window shows
+  // the latest colour, and the latest picture, once per display refresh.
   mirror_.Custom([this] {
-    const QColor colour = FromRgb(machine_.BackColor);
-    if (client_->palette().color(QPalette::Window) == colour) return;
-    QPalette palette = client_->palette();
-    palette.setColor(QPalette::Window, colour);
-    client_->setPalette(palette);
+    if (client_->palette().color(QPalette::Window) != FromRgb(machine_.BackColor)) background_->Request();
   });
-  mirror_.Custom([this] { picture_->SetPicture(machine_.Picture1, machine_.PictureVersion); });
+  mirror_.Custom([this] {
+    if (shownVersion_ == machine_.PictureVersion) return;
+    shownVersion_ = machine_.PictureVersion;
+    picture_->PictureChanged();
+  });
   mirror_.Custom([this] {
     if (isFullScreen() == machine_.FullScreen || !isVisible()) return;
     if (machine_.FullScreen) {
@@ -265,6 +293,7 @@ void MachineWindow::changeEvent(QEvent* event) {
 }
 
 bool MachineWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == client_ && picture_ && event->type() == QEvent::Resize) PlacePicture();
   if (watched == picture_) {
     switch (event->type()) {
       case QEvent::FocusIn: keyboardFrame_->show(); break;
@@ -320,6 +349,15 @@ bool MachineWindow::SaveScreenshot(const QString& path) {
   const PngResult result = WritePng(path.toStdString(), pixels, shown.width(), shown.height());
   if (!result.ok) host_.MessageBox(result.error, "");
   return result.ok;
+}
+
+void MachineWindow::PlacePicture() {
+  const QSize area(client_->width() - kPictureLeft - kPictureRight, client_->height() - kPictureTop - kPictureBottom);
+  const QSize shown = picture_->pictureSize() * picture_->FactorFor(area);
+  // Centred in the area; at the smallest size that is the designed place.
+  picture_->setGeometry(QRect(QPoint(kPictureLeft + std::max(0, (area.width() - shown.width()) / 2),
+                                     kPictureTop + std::max(0, (area.height() - shown.height()) / 2)),
+                              shown));
 }
 
 void MachineWindow::closeEvent(QCloseEvent* event) {

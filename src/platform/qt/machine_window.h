@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QMainWindow>
+#include <cstdint>
+#include <memory>
 
 #include "machine/primo64a.h"
 
@@ -19,6 +21,7 @@ namespace primo {
 class Primo64a;
 class PictureView;
 class QtHost;
+class RefreshLimiter;
 
 class MachineWindow : public QMainWindow {
  public:
@@ -49,6 +52,8 @@ class MachineWindow : public QMainWindow {
   void ReleaseKeys();
   // The file items: a dialog, then the machine's own operation.
   void AskForAFile(MenuCommand command);
+  // The picture at the largest whole factor that fits the client, centred.
+  void PlacePicture();
 
   Primo64a& machine_;
   QtHost& host_;
@@ -60,6 +65,8 @@ class MachineWindow : public QMainWindow {
   bool x11ScanCodes_ = false;
   QFrame* keyboardFrame_ = nullptr;
   HeldKeys held_;
+  uint64_t shownVersion_ = ~uint64_t{0};
+  std::unique_ptr<RefreshLimiter> background_;
 };
 
 }  // namespace primo

@@ -1,9 +1,11 @@
 #include "platform/qt/widgets.h"
 
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <algorithm>
 
 namespace primo {
@@ -79,34 +81,55 @@ void Gauge::paintEvent(QPaintEvent*) {
   painter.drawRect(0, 0, width() - 1, height() - 1);
 }
 
-PictureView::PictureView(int width, int height, QWidget* parent) : QWidget(parent) {
-  setFixedSize(width, height);
+RefreshLimiter::RefreshLimiter(QObject* owner, std::function<void()> action)
+    : action_(std::move(action)), timer_(new QTimer(owner)) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const double hz = screen ? screen->refreshRate() : 60.0;
+  intervalMs_ = std::clamp(static_cast<int>(1000.0 / std::max(hz, 1.0)), 4, 50);
+  timer_->setSingleShot(true);
+  QObject::connect(timer_, &QTimer::timeout, owner, [this] { Run(); });
+}
+
+void RefreshLimiter::Request() {
+  if (timer_->isActive()) return;  // already due
+  const qint64 wait = last_.isValid() ? intervalMs_ - last_.elapsed() : 0;
+  if (wait <= 0) {
+    Run();
+  } else {
+    timer_->start(static_cast<int>(wait));
+  }
+}
+
+void RefreshLimiter::Run() {
+  last_.restart();
+  action_();
+}
+
+PictureView::PictureView(int width, int height, QWidget* parent)
+    : QWidget(parent), picture_(width, height), refresh_(this, [this] { update(); }) {
+  resize(width, height);
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void PictureView::SetPicture(const std::vector<uint32_t>& pixels, uint64_t version) {
-  if (version == version_) return;
-  version_ = version;
-  const int w = width();
-  const int h = height();
-  // Only a buffer of exactly our size is shown; anything else would be read
-  // past its end.
-  if (pixels.size() != static_cast<size_t>(w) * static_cast<size_t>(h)) {
-    image_ = QImage();
-  } else {
-    image_ = QImage(reinterpret_cast<const uchar*>(pixels.data()), w, h, qsizetype{w} * 4, QImage::Format_RGB32);
-  }
-  update();
+int PictureView::FactorFor(QSize area) const {
+  return std::max(1, std::min(area.width() / picture_.width(), area.height() / picture_.height()));
 }
 
 void PictureView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  if (image_.isNull()) {
+  // Whole factors only, and no smoothing: every emulated pixel becomes a
+  // square of equal host pixels.
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  const Layers layers = source_ ? source_() : Layers{};
+  const int k = factor();
+  const QRect whole(QPoint(0, 0), picture_ * k);
+  const bool corner = layers.scale * layers.screen.width() < picture_.width();
+  if (layers.screen.isNull() || (corner && layers.backdrop.isNull()) || whole.size() != size())
     painter.fillRect(rect(), Qt::black);
-  } else {
-    painter.drawImage(0, 0, image_);
-  }
+  if (layers.screen.isNull()) return;
+  if (corner && !layers.backdrop.isNull()) painter.drawImage(whole, layers.backdrop);
+  painter.drawImage(QRect(QPoint(0, 0), layers.screen.size() * (layers.scale * k)), layers.screen);
 }
 
 void PictureView::keyPressEvent(QKeyEvent* event) {

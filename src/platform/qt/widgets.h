@@ -4,9 +4,11 @@
 #pragma once
 
 #include <QFont>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QGroupBox>
 #include <QImage>
+#include <QTimer>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -54,16 +56,48 @@ class Gauge : public QWidget {
   int bar_ = 0;
 };
 
-// The emulated screen. Shows a 0xFFRRGGBB pixel buffer as it is (the image
-// wraps the buffer, no copy) and hands key presses and releases on.
+// Runs an action at most once per display refresh: a request soon after the
+// last run waits for the rest of the interval, and any number of requests
+// meanwhile run it once.
+class RefreshLimiter {
+ public:
+  RefreshLimiter(QObject* owner, std::function<void()> action);
+  void Request();
+
+ private:
+  void Run();
+
+  std::function<void()> action_;
+  QTimer* timer_;
+  QElapsedTimer last_;
+  int intervalMs_;
+};
+
+// The emulated screen. Paints the picture's layers, which it asks for when it
+// paints, scaled by a whole factor to the widget's size (no smoothing);
+// repaints at most once per display refresh however often the picture
+// changes; hands key presses and releases on.
 class PictureView : public QWidget {
  public:
+  // The screen image drawn at `scale` times its size from the top-left, over
+  // a backdrop of the whole picture (none: black).
+  struct Layers {
+    QImage screen;
+    int scale = 2;
+    QImage backdrop;
+  };
+  using Source = std::function<Layers()>;
   using KeyHandler = std::function<void(QKeyEvent* event, bool press)>;
+  // `width` x `height`: the picture at its own size.
   PictureView(int width, int height, QWidget* parent = nullptr);
-  // Re-wraps and repaints when `version` differs from the one shown.
-  void SetPicture(const std::vector<uint32_t>& pixels, uint64_t version);
+  void SetSource(Source source) { source_ = std::move(source); }
   void SetKeyHandler(KeyHandler handler) { keys_ = std::move(handler); }
-  const QImage& image() const { return image_; }
+  // The picture has changed: repaint, by the next display refresh.
+  void PictureChanged() { refresh_.Request(); }
+  // The largest whole factor at which the picture fits into `area` (at least 1).
+  int FactorFor(QSize area) const;
+  int factor() const { return FactorFor(size()); }
+  QSize pictureSize() const { return picture_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -71,9 +105,10 @@ class PictureView : public QWidget {
   void keyReleaseEvent(QKeyEvent* event) override;
 
  private:
-  QImage image_;
-  uint64_t version_ = ~uint64_t{0};
+  QSize picture_;
+  Source source_;
   KeyHandler keys_;
+  RefreshLimiter refresh_;
 };
 
 // A group box that reports a mouse press on itself (not on its children).

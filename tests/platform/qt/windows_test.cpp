@@ -541,11 +541,14 @@ void WindowsTest::machineMenusAndRenderOptions() {
   QVERIFY(s.Machine<QRadioButton>("Option1")->isChecked());
   QVERIFY(!s.Machine<QRadioButton>("Option4")->isChecked());
 
-  // The OUT hook's background toggle: black, then red.
+  // The OUT hook's background toggle: black, then red, shown by the next
+  // refresh of the window.
   machine.ToggleBackground();
-  QCOMPARE(s.machine().client()->palette().color(QPalette::Window), QColor(0, 0, 0));
+  s.machine().Sync();
+  QTRY_COMPARE(s.machine().client()->palette().color(QPalette::Window), QColor(0, 0, 0));
   machine.ToggleBackground();
-  QCOMPARE(s.machine().client()->palette().color(QPalette::Window), QColor(255, 0, 0));
+  s.machine().Sync();
+  QTRY_COMPARE(s.machine().client()->palette().color(QPalette::Window), QColor(255, 0, 0));
 }
 
 void WindowsTest::snapshotSaveChooseAndLoad() {
