@@ -86,6 +86,7 @@ void DebugController::Resume(Goal goal) {
   state_ = RunState::Running;
   stop_ = StopReason{};
   goal_ = goal;
+  attention_ = goal == Goal::StepInto || goal == Goal::StepOut;
   goalPc_ = -1;
   goalSpCheck_ = false;
   returnPending_ = false;
@@ -93,6 +94,7 @@ void DebugController::Resume(Goal goal) {
 
 void DebugController::Stop(StopReason reason) {
   state_ = RunState::Paused;
+  attention_ = true;
   stop_ = std::move(reason);
   goal_ = Goal::None;
   goalPc_ = -1;
@@ -170,34 +172,51 @@ bool DebugController::RunInstructions(int64_t count, int64_t* doneOut) {
 }
 
 template <bool kDecodeOps>
-bool DebugController::RunChecked(int64_t count, bool toFrameEnd, int64_t& done) {
+bool DebugController::RunChecked(int64_t count, bool toFrameEnd, int64_t& doneOut) {
   const AddressBitmap& bitmap = model_.BreakBitmap();
+  // What stopped at this PC has been reported: the instruction runs.
+  bool skipChecks = resumed_;
+  resumed_ = false;
+  bool stopped = false;
+  int64_t done = 0;
   while (done < count) {
     const int32_t pc = cpu_.PC;
     if constexpr (kDecodeOps) returnPending_ = false;
-    if (resumed_) {
-      // What stopped here has been reported; this instruction runs.
-      resumed_ = false;
-      if constexpr (kDecodeOps) returnPending_ = IsReturn(cpu_, pc);
-    } else {
-      if ((bitmap.Test(pc) || pc == goalPc_) && CheckAddress(pc)) [[unlikely]]
-        return true;
-      if constexpr (kDecodeOps) {
-        if (kDecode[cpu_.ReadMem(pc)] != Decode::None && CheckDecoded(pc)) return true;
+    if (!skipChecks) [[likely]] {
+      if ((bitmap.Test(pc) || pc == goalPc_) && CheckAddress(pc)) [[unlikely]] {
+        stopped = true;
+        break;
       }
+      if constexpr (kDecodeOps) {
+        if (kDecode[cpu_.ReadMem(pc)] != Decode::None && CheckDecoded(pc)) {
+          stopped = true;
+          break;
+        }
+      }
+    } else {
+      skipChecks = false;
+      if constexpr (kDecodeOps) returnPending_ = IsReturn(cpu_, pc);
     }
     const bool frameEnded = cpu_.Step();
     ++done;
-    if (goal_ == Goal::StepInto || (returnPending_ && goal_ == Goal::StepOut && StackDelta(cpu_.SP, goalSp_) > 0))
-        [[unlikely]] {
-      StopReason reason;
-      reason.kind = StopKind::StepDone;
-      reason.pc = cpu_.PC;
-      Stop(reason);
-      return true;
+    if (attention_ && AfterStep()) [[unlikely]] {
+      stopped = true;
+      break;
     }
-    if (state_ == RunState::Paused) return true;  // paused or reported from inside the step
-    if (frameEnded && toFrameEnd) return false;
+    if (frameEnded && toFrameEnd) break;
+  }
+  doneOut = done;
+  return stopped;
+}
+
+bool DebugController::AfterStep() {
+  if (state_ == RunState::Paused) return true;  // paused or reported from inside the step
+  if (goal_ == Goal::StepInto || (goal_ == Goal::StepOut && returnPending_ && StackDelta(cpu_.SP, goalSp_) > 0)) {
+    StopReason reason;
+    reason.kind = StopKind::StepDone;
+    reason.pc = cpu_.PC;
+    Stop(reason);
+    return true;
   }
   return false;
 }

@@ -114,6 +114,9 @@ class DebugController {
   bool Plain() const { return goal_ == Goal::None && !model_.AnyBreakpoint() && !model_.AnyPortBreak(); }
   template <bool kDecode>
   bool RunChecked(int64_t count, bool toFrameEnd, int64_t& done);
+  // After an instruction, when `attention_`: a pause from inside it, a
+  // finished step into or step out.
+  bool AfterStep();
   // Before the instruction at PC: breakpoints, run-to and step-over targets.
   bool CheckAddress(int32_t pc);
   // Before the instruction at PC: IN/OUT port breaks; notes returns for step out.
@@ -129,6 +132,7 @@ class DebugController {
   int32_t goalSp_ = 0;    // ...(step over, step out) at this stack level or above
   bool goalSpCheck_ = false;
   bool returnPending_ = false;  // step out: the instruction now running returns
+  bool attention_ = false;      // AfterStep has something to check
   // The first instruction after a resume runs without the checks that
   // stopped before it, so continuing from a breakpoint moves on.
   bool resumed_ = false;
