@@ -58,6 +58,7 @@ constexpr const char* kUsage =
     "                      FILE); FOO.sym beside an --obj FOO.obj is read as well\n"
     "  --load-pss FILE     load a snapshot before running, as the machine\n"
     "                      window's \"Load PSS\" does\n"
+    "\n"
     "On a stop the first line printed is the reason, e.g.\n"
     "  stop: breakpoint 1 at 0123h (main_loop)\n"
     "and the breakpoints are listed with their hit counts after the state.\n"
