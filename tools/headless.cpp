@@ -4,12 +4,15 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cpu/cpu.h"
+#include "debug/controller.h"
 #include "program/emulator.h"
 #include "program/png_writer.h"
 #include "monitor/hex.h"
@@ -45,8 +48,27 @@ constexpr const char* kUsage =
     "                      VbPset, DiBits or Disable (fastest; --png still works)\n"
     "  --help              show this text\n"
     "\n"
+    "Debugging (ADDR: 0123h, 0x123, decimal, or a label from the symbols):\n"
+    "  --break ADDR        stop before the instruction at ADDR (repeatable)\n"
+    "  --until ADDR        run to ADDR and stop there\n"
+    "  --port-break N[:in|out]\n"
+    "                      stop before an IN or OUT on port N, 0-255 (both\n"
+    "                      directions unless one is given; repeatable)\n"
+    "  --watch ADDR[-ADDR][:r|w|rw]\n"
+    "                      a watchpoint on the range (default rw); listed with\n"
+    "                      the others, but it does not stop the run yet\n"
+    "  --symbols FILE      labels from a pasmo symbol file (pasmo --bin SRC OUT\n"
+    "                      FILE); FOO.sym beside an --obj FOO.obj is read as well\n"
+    "  --load-pss FILE     load a snapshot before running, as the machine\n"
+    "                      window's \"Load PSS\" does\n"
+    "\n"
+    "On a stop the first line printed is the reason, e.g.\n"
+    "  stop: breakpoint 1 at 0123h (main_loop)\n"
+    "and the breakpoints are listed with their hit counts after the state.\n"
+    "\n"
     "Reports the windowed program shows in a message box are printed to stderr\n"
-    "and the run goes on. Exit status: 0 done, 2 bad option or unreadable file.\n";
+    "and the run goes on. Exit status: 0 done (the frames or instructions ran\n"
+    "out), 2 bad option or unreadable file, 3 stopped at a break or --until.\n";
 
 struct Options {
   std::string rom = "primo64a.rom";
@@ -58,6 +80,12 @@ struct Options {
   primo::RenderMode render = primo::RenderMode::Picbits;
   long long frames = 1;
   long long instructions = -1;
+  std::vector<std::string> breaks;
+  std::vector<std::string> watches;
+  std::vector<std::string> portBreaks;
+  std::string symbols;
+  std::string loadPss;
+  std::string until;
 };
 
 int Fail(const std::string& message) {
@@ -69,6 +97,77 @@ bool ParseCount(std::string_view text, long long& out) {
   const char* end = text.data() + text.size();
   auto [ptr, ec] = std::from_chars(text.data(), end, out);
   return ec == std::errc() && ptr == end && out >= 0;
+}
+
+// Turns the debugging options into the controller's lists; false after
+// printing why one was refused.
+bool SetUpDebugger(const Options& options, primo::DebugController& debugger) {
+  const primo::SymbolTable* symbols = &debugger.Symbols();
+  primo::DebugModel& model = debugger.Model();
+  std::string error;
+  const auto refuse = [](const std::string& what, const std::string& why) {
+    Fail(what + ": " + why);
+    return false;
+  };
+  for (const std::string& spec : options.breaks) {
+    const auto address = primo::ParseAddress(spec, symbols, primo::DebugModel::kMaxAddress, error);
+    if (!address) return refuse("--break " + spec, error);
+    const auto added = model.AddBreakpoint(*address);
+    if (!added.ok) return refuse("--break " + spec, added.error);
+  }
+  for (const std::string& spec : options.watches) {
+    const size_t colon = spec.rfind(':');
+    const std::string range = spec.substr(0, colon);
+    const std::string kind = colon == std::string::npos ? "rw" : spec.substr(colon + 1);
+    primo::Access access;
+    if (kind == "r") access = primo::Access::Read;
+    else if (kind == "w") access = primo::Access::Write;
+    else if (kind == "rw") access = primo::Access::ReadWrite;
+    else return refuse("--watch " + spec, "the access is r, w or rw, not \"" + kind + "\"");
+    const size_t dash = range.find('-', 1);
+    const auto first = primo::ParseAddress(range.substr(0, dash), symbols, primo::DebugModel::kMaxAddress, error);
+    if (!first) return refuse("--watch " + spec, error);
+    auto last = first;
+    if (dash != std::string::npos) {
+      last = primo::ParseAddress(range.substr(dash + 1), symbols, primo::DebugModel::kMaxAddress, error);
+      if (!last) return refuse("--watch " + spec, error);
+    }
+    const auto added = model.AddWatchpoint(*first, *last, access);
+    if (!added.ok) return refuse("--watch " + spec, added.error);
+  }
+  for (const std::string& spec : options.portBreaks) {
+    const size_t colon = spec.rfind(':');
+    const std::string kind = colon == std::string::npos ? "" : spec.substr(colon + 1);
+    primo::PortDirection direction;
+    if (kind.empty()) direction = primo::PortDirection::Both;
+    else if (kind == "in") direction = primo::PortDirection::In;
+    else if (kind == "out") direction = primo::PortDirection::Out;
+    else return refuse("--port-break " + spec, "the direction is in or out, not \"" + kind + "\"");
+    const auto port = primo::ParseAddress(spec.substr(0, colon), symbols, primo::DebugModel::kMaxPort, error);
+    if (!port) return refuse("--port-break " + spec, error);
+    const auto added = model.AddPortBreak(*port, direction);
+    if (!added.ok) return refuse("--port-break " + spec, added.error);
+  }
+  if (!options.until.empty()) {
+    const auto address = primo::ParseAddress(options.until, symbols, primo::DebugModel::kMaxAddress, error);
+    if (!address) return refuse("--until " + options.until, error);
+    debugger.RunTo(*address);
+  }
+  if (!model.Watchpoints().empty() && !primo::DebugController::kWatchpointsDetected)
+    std::fprintf(stderr, "primo64a-headless: watchpoints are listed but do not stop the run yet\n");
+  return true;
+}
+
+// Symbols from a file, malformed lines reported and skipped; false when the
+// file cannot be taken at all.
+bool LoadSymbols(primo::SymbolTable& symbols, const std::string& path) {
+  const auto loaded = symbols.Load(path);
+  if (!loaded.ok) {
+    Fail(loaded.error);
+    return false;
+  }
+  for (const std::string& problem : loaded.problems) std::fprintf(stderr, "primo64a-headless: %s\n", problem.c_str());
+  return true;
 }
 
 }  // namespace
@@ -98,6 +197,15 @@ int main(int argc, char** argv) {
       if (!value(options.pss)) return Fail("--save-pss needs a file name");
     } else if (arg == "--trace") {
       if (!value(options.trace)) return Fail("--trace needs a file name");
+    } else if (arg == "--break" || arg == "--watch" || arg == "--port-break") {
+      if (!value(text)) return Fail(std::string(arg) + " needs a value");
+      (arg == "--break" ? options.breaks : arg == "--watch" ? options.watches : options.portBreaks).push_back(text);
+    } else if (arg == "--symbols") {
+      if (!value(options.symbols)) return Fail("--symbols needs a file name");
+    } else if (arg == "--load-pss") {
+      if (!value(options.loadPss)) return Fail("--load-pss needs a file name");
+    } else if (arg == "--until") {
+      if (!value(options.until)) return Fail("--until needs an address");
     } else if (arg == "--render") {
       if (!value(text)) return Fail("--render needs a mode");
       bool known = false;
@@ -136,6 +244,21 @@ int main(int argc, char** argv) {
     emulator.monitor().File1_Click(primo::FindDataFile(options.obj));
     if (host.messageCount != 0) return Fail("cannot read program image \"" + options.obj + "\"");
   }
+  if (!options.loadPss.empty()) {
+    // The machine window's reader; the reset it does first has just run.
+    const auto loaded = primo::LoadSnapshot(cpu, options.loadPss);
+    if (!loaded.ok) return Fail(loaded.error);
+    emulator.monitor().RefreshAfterLoad();
+  }
+  primo::DebugController& debugger = emulator.debugger();
+  if (!options.obj.empty()) {
+    const std::filesystem::path beside = std::filesystem::path(options.obj).replace_extension(".sym");
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(beside, ec) && !LoadSymbols(debugger.Symbols(), beside.string())) return 2;
+  }
+  if (!options.symbols.empty() && !LoadSymbols(debugger.Symbols(), options.symbols)) return 2;
+  if (!SetUpDebugger(options, debugger)) return 2;
+  bool stopped = false;
 
   std::ofstream trace;
   if (!options.trace.empty()) {
@@ -150,27 +273,32 @@ int main(int argc, char** argv) {
       primo::TraceWriter writer(trace);
       long long frames = 0;
       for (long long n = 0; options.instructions >= 0 ? n < options.instructions : frames < options.frames; ++n) {
-        frames += cpu.Step();
+        const float framesBefore = cpu.FrameCount;
+        if ((stopped = debugger.RunInstructions(1))) break;
+        frames += cpu.FrameCount != framesBefore;
         writer.Add(cpu, step.Count(cpu));
       }
       if (!writer.Flush()) return Fail("cannot write trace \"" + options.trace + "\"");
     } else if (options.instructions >= 0) {
-      cpu.RunInstructions(options.instructions);
+      stopped = debugger.RunInstructions(options.instructions);
     } else {
-      for (long long n = 0; n < options.frames; ++n) cpu.RunFrame();
+      for (long long n = 0; n < options.frames && !stopped; ++n) stopped = debugger.RunFrame();
     }
   } catch (const primo::ProgramEnd&) {
     std::fprintf(stderr, "primo64a-headless: the program ended\n");
   }
 
   emulator.monitor().ReDraw();
+  if (stopped) std::printf("stop: %s\n", primo::FormatStop(debugger.LastStop(), &debugger.Symbols()).c_str());
   std::printf("%s\n%s\n", std::string(primo::kTraceHeader).c_str(),
               primo::StateLine(cpu, emulator.monitor().Textmnemonik).c_str());
   std::printf("PC=%s T=%d R=%s I=%s IM=%d IFF1=%d IFF2=%d Prefix=%s Frames=%g\n", primo::Hex4(cpu.PC).c_str(),
               cpu.TStates, primo::HexDigits(cpu.R).c_str(), primo::HexDigits(cpu.I).c_str(), cpu.IM, cpu.IFF1,
               cpu.IFF2, primo::PrefixText(cpu.PrefixClass).c_str(), static_cast<double>(cpu.FrameCount));
 
-  int status = 0;
+  for (const std::string& line : debugger.Model().List(&debugger.Symbols())) std::printf("%s\n", line.c_str());
+
+  int status = stopped ? 3 : 0;
   if (!options.png.empty()) {
     primo::Primo64a& machine = emulator.machine();
     machine.DrawPicbits();

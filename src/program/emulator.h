@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "cpu/cpu.h"
+#include "debug/controller.h"
 #include "machine/monitor_link.h"
 #include "machine/primo64a.h"
 #include "monitor/z80mon.h"
@@ -28,6 +29,8 @@ class Emulator final : public CpuHooks, private MonitorLink {
   Cpu& cpu() { return *cpu_; }
   Z80mon& monitor() { return monitor_; }
   Primo64a& machine() { return machine_; }
+  // Run control and breakpoints over the same CPU.
+  DebugController& debugger() { return debugger_; }
 
   // CpuHooks
   void MissingOP() override { monitor_.MissingOP(); }
@@ -45,6 +48,7 @@ class Emulator final : public CpuHooks, private MonitorLink {
   std::unique_ptr<Cpu> cpu_;
   Z80mon monitor_;
   Primo64a machine_;
+  DebugController debugger_{*cpu_};
 };
 
 }  // namespace primo
