@@ -228,6 +228,7 @@ void ReferenceFile::Fill() {
 }
 
 bool ReferenceFile::Next(std::string_view& line) {
+  if (block_.empty()) return false;  // not open
   for (;;) {
     const char* data = block_.data() + begin_;
     const size_t size = end_ - begin_;
@@ -237,11 +238,8 @@ bool ReferenceFile::Next(std::string_view& line) {
     size_t length = size;
     size_t next = size;
     if (stop) {
-      // A CR at the end of the block may have its LF in the next one.
-      if (stop == data + size - 1 && stop == cr && !atEnd_ && size < block_.size()) {
-        Fill();
-        continue;
-      }
+      // A CR at the end of the block may have its LF still in the file.
+      if (stop == data + size - 1 && stop == cr && !atEnd_ && in_.peek() == '\n') in_.ignore();
       length = static_cast<size_t>(stop - data);
       next = length + (stop == cr && length + 1 < size && data[length + 1] == '\n' ? 2 : 1);
     } else if (size != block_.size()) {
