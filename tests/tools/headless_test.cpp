@@ -22,29 +22,12 @@
 #include "program/emulator.h"
 #include "platform/recording_host.h"
 #include "support/scratch_dir.h"
+#include "tools/run_runner.h"
 
 namespace primo {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Result {
-  int status = -1;
-  std::string out;  // stdout and stderr together
-};
-
-Result RunRunner(const std::string& arguments) {
-  Result result;
-  const std::string command = std::string(PRIMO_RUNNER) + " " + arguments + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return result;
-  std::array<char, 4096> buffer;
-  size_t n;
-  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) result.out.append(buffer.data(), n);
-  const int status = pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
 
 std::vector<uint8_t> ReadFile(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);
@@ -64,7 +47,7 @@ TEST_F(HeadlessTest, HelpNamesEveryOption) {
   const Result r = RunRunner("--help");
   EXPECT_EQ(r.status, 0);
   for (const char* option : {"--rom", "--obj", "--frames", "--instructions", "--dump", "--png", "--save-pss",
-                             "--trace", "--render", "--help"})
+                             "--trace", "--verify-trace", "--context", "--ignore", "--render", "--help"})
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 
