@@ -67,6 +67,17 @@ std::string Quoted(std::string_view text) {
   return out;
 }
 
+// The first CR or LF; nullptr if none.
+const char* FindLineBreak(const char* data, size_t size) {
+  const auto isBreak = [](char c) { return c == '\r' || c == '\n'; };
+  // Nearly every line is a trace line: look at its end first.
+  constexpr size_t n = kTraceLineLength;
+  if (size > n && isBreak(data[n]) && !std::memchr(data, '\r', n) && !std::memchr(data, '\n', n)) return data + n;
+  const char* end = data + size;
+  const char* p = std::find_if(data, end, isBreak);
+  return p == end ? nullptr : p;
+}
+
 bool IsHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 
 }  // namespace
@@ -97,7 +108,8 @@ std::string ParseIgnoreList(std::string_view text, TraceColumns& ignored) {
       const std::string_view bits = std::string_view(item).substr(5);
       for (char bit : bits)
         if (FlagBit(bit) == std::string_view::npos)
-          return "--ignore: " + Quoted(std::string_view(&bit, 1)) + " in " + Quoted(raw) + " is not a flag (S Z Y/5 H X/3 P/V N C)";
+          return "--ignore: " + Quoted(std::string_view(&bit, 1)) + " in " + Quoted(raw) +
+                 " is not a flag (S Z Y/5 H X/3 P/V N C)";
       for (char bit : bits) IgnoreFlag(FlagBit(bit), columns);
       inFlagList = true;
       continue;
@@ -112,8 +124,9 @@ std::string ParseIgnoreList(std::string_view text, TraceColumns& ignored) {
         columns.set((item == "F" ? kTraceFlagsColumn : kTraceAltFlagsColumn) + bit);
       continue;
     }
-    const auto field = std::find_if(TraceFields().begin(), TraceFields().end(),
-                                    [&](const TraceField& f) { return f.kind != TraceField::Kind::Flag && Upper(f.name) == item; });
+    const auto field = std::find_if(TraceFields().begin(), TraceFields().end(), [&](const TraceField& f) {
+      return f.kind != TraceField::Kind::Flag && Upper(f.name) == item;
+    });
     if (field != TraceFields().end()) {
       IgnoreField(*field, columns);
       continue;
@@ -140,9 +153,10 @@ std::string TraceComparer::Malformed(std::string_view expected) const {
     for (size_t column = field.column; column < field.column + field.width; ++column) {
       if (!Compared(column)) continue;
       const char c = expected[column - 1];
+      const bool digit = std::isdigit(static_cast<unsigned char>(c)) != 0;
       const bool fits = field.kind == TraceField::Kind::Hex    ? IsHexDigit(c)
                         : field.kind == TraceField::Kind::Flag ? c == '0' || c == '1'
-                                                               : c == ' ' || std::isdigit(static_cast<unsigned char>(c));
+                                                               : c == ' ' || digit;
       if (!fits) {
         const char* what = field.kind == TraceField::Kind::Hex    ? "hex digits"
                            : field.kind == TraceField::Kind::Flag ? "0 or 1"
@@ -232,16 +246,15 @@ bool ReferenceFile::Next(std::string_view& line) {
   for (;;) {
     const char* data = block_.data() + begin_;
     const size_t size = end_ - begin_;
-    const char* lf = static_cast<const char*>(std::memchr(data, '\n', size));
-    const char* cr = static_cast<const char*>(std::memchr(data, '\r', lf ? static_cast<size_t>(lf - data) : size));
-    const char* stop = cr ? cr : lf;
+    const char* stop = FindLineBreak(data, size);
+    const bool cr = stop && *stop == '\r';
     size_t length = size;
     size_t next = size;
     if (stop) {
       // A CR at the end of the block may have its LF still in the file.
-      if (stop == data + size - 1 && stop == cr && !atEnd_ && in_.peek() == '\n') in_.ignore();
+      if (cr && stop == data + size - 1 && !atEnd_ && in_.peek() == '\n') in_.ignore();
       length = static_cast<size_t>(stop - data);
-      next = length + (stop == cr && length + 1 < size && data[length + 1] == '\n' ? 2 : 1);
+      next = length + (cr && length + 1 < size && data[length + 1] == '\n' ? 2 : 1);
     } else if (size != block_.size()) {
       if (!atEnd_) {
         Fill();
