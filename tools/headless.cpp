@@ -20,6 +20,7 @@
 #include "monitor/z80mon.h"
 #include "monitor/trace_line.h"
 #include "monitor/trace_step.h"
+#include "monitor/trace_verify.h"
 #include "platform/console_host.h"
 #include "platform/data_dir.h"
 
@@ -28,6 +29,7 @@ namespace {
 constexpr const char* kUsage =
     "Usage: primo64a-headless [--rom FILE] [--obj FILE] [--frames N | --instructions N]\n"
     "                         [--dump FILE] [--png FILE] [--save-pss FILE]\n"
+    "                         [--verify-trace FILE [--context N] [--ignore FIELDS]]\n"
     "\n"
     "Runs the Primo A64 emulation at full speed without a window and prints the\n"
     "final registers and flags.\n"
@@ -44,6 +46,15 @@ constexpr const char* kUsage =
     "  --save-pss FILE     save a snapshot of the machine afterwards\n"
     "  --trace FILE        write a trace line per instruction (the layout the\n"
     "                      monitor's \"Verify Log file\" check reads as trace.log)\n"
+    "  --verify-trace FILE compare every instruction with the next line of a\n"
+    "                      reference trace in that layout, under the check's rule;\n"
+    "                      stop at the first difference and show it\n"
+    "  --context N         matching lines shown before a difference (default 5)\n"
+    "  --ignore FIELDS     leave fields out of the comparison: comma-separated\n"
+    "                      register names (A, SP, A', PC), F or F' for a flag set,\n"
+    "                      flag lists such as flags5,3 or flagsNC (both sets; put\n"
+    "                      registers before such a list), alt for the alternate\n"
+    "                      set, R\n"
     "  --render MODE       render mode used at every frame end: Picbits (default),\n"
     "                      VbPset, DiBits or Disable (fastest; --png still works)\n"
     "  --help              show this text\n"
@@ -68,7 +79,10 @@ constexpr const char* kUsage =
     "\n"
     "Reports the windowed program shows in a message box are printed to stderr\n"
     "and the run goes on. Exit status: 0 done (the frames or instructions ran\n"
-    "out), 2 bad option or unreadable file, 3 stopped at a break or --until.\n";
+    "out), 2 bad option or unreadable file, 3 stopped at a break or --until.\n"
+    "With --verify-trace: 0 every line matched (the reference ended, or both\n"
+    "ended together), 1 a difference, 2 a malformed or unreadable reference,\n"
+    "4 the run ended with reference lines left.\n";
 
 struct Options {
   std::string rom = "primo64a.rom";
@@ -77,6 +91,9 @@ struct Options {
   std::string png;
   std::string pss;
   std::string trace;
+  std::string verify;
+  primo::TraceColumns ignore;
+  long long context = 5;
   primo::RenderMode render = primo::RenderMode::Picbits;
   long long frames = 1;
   long long instructions = -1;
@@ -206,6 +223,14 @@ int main(int argc, char** argv) {
       if (!value(options.loadPss)) return Fail("--load-pss needs a file name");
     } else if (arg == "--until") {
       if (!value(options.until)) return Fail("--until needs an address");
+    } else if (arg == "--verify-trace") {
+      if (!value(options.verify)) return Fail("--verify-trace needs a file name");
+    } else if (arg == "--context") {
+      if (!value(text) || !ParseCount(text, options.context) || options.context > 100000)
+        return Fail("--context needs a whole number up to 100000, not \"" + text + "\"");
+    } else if (arg == "--ignore") {
+      if (!value(text)) return Fail("--ignore needs a list of fields");
+      if (const std::string error = primo::ParseIgnoreList(text, options.ignore); !error.empty()) return Fail(error);
     } else if (arg == "--render") {
       if (!value(text)) return Fail("--render needs a mode");
       bool known = false;
@@ -227,6 +252,8 @@ int main(int argc, char** argv) {
       return Fail("unknown option \"" + std::string(arg) + "\" (see --help)");
     }
   }
+
+  if (!options.verify.empty() && !options.trace.empty()) return Fail("--trace and --verify-trace exclude each other");
 
   // The start-up sequence reports a missing ROM and goes on with empty
   // memory; the runner has nothing to show then, so it stops first.
@@ -266,8 +293,16 @@ int main(int argc, char** argv) {
     if (!trace) return Fail("cannot write trace \"" + options.trace + "\"");
   }
 
+  int verifyStatus = 0;
   try {
-    if (trace.is_open()) {
+    if (!options.verify.empty()) {
+      const auto verified = primo::VerifyTrace(cpu, options.verify, options.ignore,
+                                               static_cast<size_t>(options.context), options.frames,
+                                               options.instructions);
+      if (verified.ExitStatus() == 2) return Fail(verified.report);
+      std::puts(verified.report.c_str());
+      verifyStatus = verified.ExitStatus();
+    } else if (trace.is_open()) {
       // Instruction by instruction, numbered from 1, as the check expects.
       primo::TraceStep step(primo::EmbeddedMnemonicList());
       primo::TraceWriter writer(trace);
@@ -314,5 +349,5 @@ int main(int argc, char** argv) {
     out.write(reinterpret_cast<const char*>(cpu.Mem.data()), static_cast<std::streamsize>(cpu.Mem.size()));
     if (!out) status = Fail("cannot write memory dump \"" + options.dump + "\"");
   }
-  return status;
+  return status != 0 ? status : verifyStatus;
 }

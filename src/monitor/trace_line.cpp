@@ -19,12 +19,11 @@ void PlaceField(std::string& line, size_t column, size_t width, std::string_view
   line.replace(start, count, value.substr(0, count));
 }
 
-namespace {
+void MaskTraceLine(std::string& line) {
+  for (const TraceMask& mask : kTraceMasks) PlaceField(line, mask.column, mask.width, std::string(mask.width, 'x'));
+}
 
-constexpr size_t kNumberWidth = 7;
-constexpr size_t kAddressColumn = 8;
-constexpr size_t kFlagsColumn = 33;
-constexpr size_t kAltFlagsColumn = 79;
+namespace {
 
 struct TracedRegister {
   int32_t CpuState::*value;
@@ -96,13 +95,13 @@ void WriteStateLine(const CpuState& cpu, const char* mnemonic, char* out) {
   // Left-aligned; a longer number keeps its first digits.
   char digits[16];
   const char* end = std::to_chars(digits, digits + sizeof digits, cpu.InstrCount).ptr;
-  std::memcpy(out, digits, std::min<size_t>(static_cast<size_t>(end - digits), kNumberWidth));
-  PutHex<4>(out + kAddressColumn - 1, cpu.InstrAddr);
+  std::memcpy(out, digits, std::min<size_t>(static_cast<size_t>(end - digits), kTraceNumberWidth));
+  PutHex<4>(out + kTraceAddressColumn - 1, cpu.InstrAddr);
   std::memcpy(out + kTraceMnemonicColumn - 1, mnemonic, kTraceMnemonicWidth);
   PutRegisters(cpu, out, std::make_index_sequence<kTraced.size()>());
-  PutFlags(out + kFlagsColumn - 1, cpu.FlagS, cpu.FlagZ, cpu.Flag5, cpu.FlagH, cpu.Flag3, cpu.FlagPV, cpu.FlagN,
+  PutFlags(out + kTraceFlagsColumn - 1, cpu.FlagS, cpu.FlagZ, cpu.Flag5, cpu.FlagH, cpu.Flag3, cpu.FlagPV, cpu.FlagN,
            cpu.FlagC);
-  PutFlags(out + kAltFlagsColumn - 1, cpu.AltFlagS, cpu.AltFlagZ, cpu.AltFlag5, cpu.AltFlagH, cpu.AltFlag3,
+  PutFlags(out + kTraceAltFlagsColumn - 1, cpu.AltFlagS, cpu.AltFlagZ, cpu.AltFlag5, cpu.AltFlagH, cpu.AltFlag3,
            cpu.AltFlagPV, cpu.AltFlagN, cpu.AltFlagC);
 }
 

@@ -65,11 +65,8 @@ void Z80mon::LogELL() {
   std::string state = StateLine(cpu_, Textmnemonik);
   // PlaceField never writes past the end, so a short reference line takes
   // what fits and then differs in length: a mismatch, never a fault.
-  for (std::string* line : {&state, &reference}) {
-    PlaceField(*line, 1, 5, "xxxxx");
-    PlaceField(*line, 35, 3, "xxx");
-    PlaceField(*line, 81, 3, "xxx");
-  }
+  MaskTraceLine(state);
+  MaskTraceLine(reference);
   if (reference.size() >= kTraceMnemonicColumn)
     PlaceField(state, kTraceMnemonicColumn, kTraceMnemonicWidth,
                std::string_view(reference).substr(kTraceMnemonicColumn - 1, kTraceMnemonicWidth));

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "monitor/trace_verify.h"
 #include "monitor/z80mon.h"
 #include "platform/recording_host.h"
 #include "monitor_fixture.h"
@@ -170,7 +171,10 @@ TEST_F(TraceLogTest, OnlyTheComparedColumnsDecide) {
     SampleState();
     mon.Textmnemonik = c.what;
     c.state(cpu);
-    OpenLog(c.reference(std::string(kSample)) + "\r\n");
+    const std::string reference = c.reference(std::string(kSample));
+    // The runner's verifier holds to the same rule.
+    EXPECT_EQ(TraceComparer().Matches(reference, StateLine(cpu, "")), c.match);
+    OpenLog(reference + "\r\n");
     mon.LogELL();
     EXPECT_TRUE(mon.Check1);  // a mismatch leaves the check on
     EXPECT_EQ(mon.Label4, c.what);

@@ -47,7 +47,7 @@ TEST_F(HeadlessTest, HelpNamesEveryOption) {
   const Result r = RunRunner("--help");
   EXPECT_EQ(r.status, 0);
   for (const char* option : {"--rom", "--obj", "--frames", "--instructions", "--dump", "--png", "--save-pss",
-                             "--trace", "--render", "--help"})
+                             "--trace", "--verify-trace", "--context", "--ignore", "--render", "--help"})
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 
