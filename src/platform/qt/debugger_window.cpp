@@ -251,7 +251,7 @@ DebuggerWindow::DebuggerWindow(Emulator& emulator, QWidget* parent)
       code_(new RowsView(24, 44, true)),
       codeScroll_(new QScrollBar(Qt::Vertical)),
       goTo_(new QLineEdit),
-      registers_(new RowsView(5, 52, false)),
+      registers_(new RowsView(6, 58, false)),
       stack_(new RowsView(6, 40, false)),
       breakpoints_(new QTreeWidget),
       status_(new QLabel),
