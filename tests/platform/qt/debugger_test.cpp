@@ -210,6 +210,14 @@ class DebuggerTest : public QObject {
     dialog->TryAccept();
     QCOMPARE(s.debug().Model().Watchpoints().size(), size_t{1});
     QCOMPARE(s.window.breakpointList()->topLevelItemCount(), 2);
+
+    s.window.RemoveSelectedBreakpoint();  // nothing selected: says so, removes nothing
+    QCOMPARE(s.window.message()->text(), QString("Select an entry of the list to remove."));
+    s.window.breakpointList()->setCurrentItem(s.window.breakpointList()->topLevelItem(1));
+    s.window.RemoveSelectedBreakpoint();
+    QVERIFY(s.debug().Model().Watchpoints().empty());
+    QCOMPARE(s.debug().Model().Breakpoints().size(), size_t{1});
+    QCOMPARE(s.window.breakpointList()->topLevelItemCount(), 1);
   }
 
   // Stopped two calls and an RST deep with a watch on the counter: the
