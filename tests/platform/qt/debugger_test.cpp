@@ -82,6 +82,19 @@ class DebuggerTest : public QObject {
     QCOMPARE(texts.at(2), std::string("0037  18 FB        JR main_loop"));
     QCOMPARE(texts.at(3), std::string("outer:"));
 
+    // The wheel moves by whole instructions, also back up.
+    const auto wheel = [&](int notches) {
+      RowsView* code = s.window.disassembly();
+      const QPointF at = code->RowPoint(2, false);
+      QWheelEvent event(at, code->mapToGlobal(at), {}, QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
+                        Qt::NoScrollPhase, false);
+      QApplication::sendEvent(code, &event);
+      return s.window.disassembly()->rows().front().address;
+    };
+    s.window.GoTo("start");
+    QCOMPARE(wheel(-1), 0x29);  // three instructions on
+    QCOMPARE(wheel(1), s.At("start"));
+
     s.window.GoTo("nowhere");
     QCOMPARE(s.window.message()->text(), QString("unknown label \"nowhere\""));
   }
