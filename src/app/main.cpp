@@ -17,6 +17,7 @@
 #include <cstdio>
 
 #include "program/emulator.h"
+#include "platform/qt/debugger_window.h"
 #include "platform/qt/machine_window.h"
 #include "platform/qt/monitor_window.h"
 #include "platform/qt/open_file.h"
@@ -49,6 +50,8 @@ int main(int argc, char** argv) {
   host.Attach(&monitor, &machine);
   host.RememberPlaces(QSettings(QSettings::IniFormat, QSettings::UserScope, "primo64a", "primo64a").fileName());
   host.SetOpenFile([&](const std::string& path) { primo::OpenFile(emulator, host, path); });
+  // Hidden until asked for, or until the run first stops at a breakpoint.
+  primo::DebuggerWindow debugger(emulator);
   emulator.Start();
   if (host.QuitRequested()) return 0;
   if (!parser.positionalArguments().isEmpty()) {
