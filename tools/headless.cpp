@@ -1,10 +1,10 @@
 // primo64a-headless: runs the machine without a display and prints the
 // final state. The same loop as the windowed program, frame ends included.
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,6 +17,7 @@
 #include "monitor/z80mon.h"
 #include "monitor/trace_line.h"
 #include "platform/console_host.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -43,7 +44,12 @@ constexpr const char* kUsage =
     "  --help              show this text\n"
     "\n"
     "Reports the windowed program shows in a message box are printed to stderr\n"
-    "and the run goes on. Exit status: 0 done, 2 bad option or unreadable file.\n";
+    "and the run goes on. Files are replaced only once complete: a failed write\n"
+    "leaves the old file as it was.\n"
+    "\n"
+    "Exit status: 0 done; 2 bad option, or a file that cannot be read or written;\n"
+    "5 stopped because a million instructions in a row took no clock cycles\n"
+    "(memory holding nothing but unimplemented opcodes).\n";
 
 struct Options {
   std::string rom = "primo64a.rom";
@@ -57,9 +63,17 @@ struct Options {
   long long instructions = -1;
 };
 
+constexpr int kStatusFailed = 2;
+constexpr int kStatusLivelock = 5;
+
 int Fail(const std::string& message) {
   std::fprintf(stderr, "primo64a-headless: %s\n", message.c_str());
-  return 2;
+  return kStatusFailed;
+}
+
+// Every file message names the option and the value it was given.
+int FailFile(std::string_view option, const std::string& value, const std::string& reason) {
+  return Fail(std::string(option) + " \"" + value + "\": " + reason);
 }
 
 bool ParseCount(std::string_view text, long long& out) {
@@ -79,22 +93,28 @@ int main(int argc, char** argv) {
       out = argv[++i];
       return true;
     };
+    // A file option needs a name; an empty one would silently write nothing.
+    bool given = false;
+    const auto fileName = [&](std::string& out) { return (given = value(out)) && !out.empty(); };
+    const auto NoFileName = [&](std::string_view option, const std::string& name) {
+      return Fail(std::string(option) + (given ? " \"" + name + "\": no file name" : " needs a file name"));
+    };
     std::string text;
     if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
       return 0;
     } else if (arg == "--rom") {
-      if (!value(options.rom)) return Fail("--rom needs a file name");
+      if (!fileName(options.rom)) return NoFileName("--rom", options.rom);
     } else if (arg == "--obj") {
-      if (!value(options.obj)) return Fail("--obj needs a file name");
+      if (!fileName(options.obj)) return NoFileName("--obj", options.obj);
     } else if (arg == "--dump") {
-      if (!value(options.dump)) return Fail("--dump needs a file name");
+      if (!fileName(options.dump)) return NoFileName("--dump", options.dump);
     } else if (arg == "--png") {
-      if (!value(options.png)) return Fail("--png needs a file name");
+      if (!fileName(options.png)) return NoFileName("--png", options.png);
     } else if (arg == "--save-pss") {
-      if (!value(options.pss)) return Fail("--save-pss needs a file name");
+      if (!fileName(options.pss)) return NoFileName("--save-pss", options.pss);
     } else if (arg == "--trace") {
-      if (!value(options.trace)) return Fail("--trace needs a file name");
+      if (!fileName(options.trace)) return NoFileName("--trace", options.trace);
     } else if (arg == "--render") {
       if (!value(text)) return Fail("--render needs a mode");
       bool known = false;
@@ -104,23 +124,23 @@ int main(int argc, char** argv) {
           known = true;
         }
       }
-      if (!known) return Fail("unknown render mode \"" + text + "\" (Picbits, VbPset, DiBits or Disable)");
+      if (!known) return Fail("--render \"" + text + "\": unknown mode (Picbits, VbPset, DiBits or Disable)");
     } else if (arg == "--frames") {
       if (!value(text) || !ParseCount(text, options.frames))
-        return Fail("--frames needs a whole number, not \"" + text + "\"");
+        return Fail("--frames \"" + text + "\": not a whole number of frames");
       options.instructions = -1;
     } else if (arg == "--instructions") {
       if (!value(text) || !ParseCount(text, options.instructions))
-        return Fail("--instructions needs a whole number, not \"" + text + "\"");
+        return Fail("--instructions \"" + text + "\": not a whole number of instructions");
     } else {
       return Fail("unknown option \"" + std::string(arg) + "\" (see --help)");
     }
   }
 
-  // The start-up sequence reports a missing ROM and goes on with empty
-  // memory; the runner has nothing to show then, so it stops first.
-  if (!std::ifstream(options.rom, std::ios::binary))
-    return Fail("cannot open ROM image \"" + options.rom + "\"");
+  // The start-up sequence reports a bad ROM and goes on with empty memory;
+  // the runner has nothing to show then, so it checks the file first.
+  if (const primo::FileRead rom = primo::ReadInputFile(options.rom, primo::kRomImage); !rom.ok())
+    return Fail("--rom: " + rom.error);
 
   primo::ConsoleHost host;
   primo::Emulator emulator(host);
@@ -128,62 +148,87 @@ int main(int argc, char** argv) {
   emulator.monitor().Text4 = options.rom;
   emulator.Start();
   emulator.machine().renderMode = options.render;
-  if (host.messageCount != 0) return Fail("cannot read ROM image \"" + options.rom + "\"");
   if (!options.obj.empty()) {
-    emulator.monitor().File1_Click(options.obj);
-    if (host.messageCount != 0) return Fail("cannot read program image \"" + options.obj + "\"");
+    const primo::FileRead obj = primo::LoadImage(options.obj, primo::kProgramImage, cpu.Mem);
+    if (!obj.ok()) return Fail("--obj: " + obj.error);
+    if (!obj.note.empty()) std::fprintf(stderr, "primo64a-headless: --obj: %s\n", obj.note.c_str());
   }
 
-  std::ofstream trace;
+  // Opened before the run, so a trace that cannot be written stops it early.
+  primo::OutputFile trace;
   if (!options.trace.empty()) {
-    trace.open(options.trace, std::ios::binary | std::ios::trunc);
-    if (!trace) return Fail("cannot write trace \"" + options.trace + "\"");
+    if (const std::string reason = trace.Open(options.trace); !reason.empty())
+      return FailFile("--trace", options.trace, reason);
   }
 
+  // The runner's own exact frame count: the CPU's single-precision FrameCount
+  // stops counting at 2^24, so it is taken over and cleared as the run goes.
+  long long frames = 0;
+  const auto takeFrames = [&] {
+    frames += static_cast<long long>(cpu.FrameCount);
+    cpu.FrameCount = 0;
+  };
+  int status = 0;
   try {
-    if (trace.is_open()) {
+    if (trace.IsOpen()) {
       // Instruction by instruction, numbered from 1, as the check expects.
       const std::string& list = primo::EmbeddedMnemonicList();
-      long long frames = 0;
       for (long long n = 0; options.instructions >= 0 ? n < options.instructions : frames < options.frames; ++n) {
-        frames += cpu.Step();
+        cpu.Step();
+        takeFrames();
         if (cpu.InstrCount < INT32_MAX) cpu.InstrCount += 1;
         std::string line = primo::StateLine(cpu, "");
         primo::PlaceField(line, 14, 15, primo::MnemonicText(list, primo::InstructionGroup(cpu), cpu.Opcode));
-        trace << line << "\r\n";
+        line += "\r\n";
+        trace.Write(line);
       }
-      if (!trace.flush()) return Fail("cannot write trace \"" + options.trace + "\"");
     } else if (options.instructions >= 0) {
-      cpu.RunInstructions(options.instructions);
+      constexpr long long kChunk = 1 << 20;  // far fewer frames than 2^24
+      for (long long left = options.instructions; left > 0; left -= kChunk) {
+        cpu.RunInstructions(std::min(left, kChunk));
+        takeFrames();
+      }
     } else {
-      for (long long n = 0; n < options.frames; ++n) cpu.RunFrame();
+      for (long long n = 0; n < options.frames; ++n) {
+        cpu.RunFrame();
+        takeFrames();
+      }
     }
   } catch (const primo::ProgramEnd&) {
     std::fprintf(stderr, "primo64a-headless: the program ended\n");
+  } catch (const primo::Livelock& stop) {
+    std::fprintf(stderr,
+                 "primo64a-headless: stopped at PC %s: %d instructions in a row took no clock cycles "
+                 "(unimplemented opcodes)\n",
+                 primo::Hex4(stop.pc).c_str(), primo::kLivelockReports);
+    status = kStatusLivelock;
+  }
+  takeFrames();
+  if (trace.IsOpen()) {
+    if (const std::string reason = trace.Commit(); !reason.empty()) status = FailFile("--trace", options.trace, reason);
   }
 
   emulator.monitor().ReDraw();
   std::printf("%s\n%s\n", std::string(primo::kTraceHeader).c_str(),
               primo::StateLine(cpu, emulator.monitor().Textmnemonik).c_str());
-  std::printf("PC=%s T=%d R=%s I=%s IM=%d IFF1=%d IFF2=%d Prefix=%s Frames=%g\n", primo::Hex4(cpu.PC).c_str(),
+  std::printf("PC=%s T=%d R=%s I=%s IM=%d IFF1=%d IFF2=%d Prefix=%s Frames=%lld\n", primo::Hex4(cpu.PC).c_str(),
               cpu.TStates, primo::HexDigits(cpu.R).c_str(), primo::HexDigits(cpu.I).c_str(), cpu.IM, cpu.IFF1,
-              cpu.IFF2, primo::PrefixText(cpu.PrefixClass).c_str(), static_cast<double>(cpu.FrameCount));
+              cpu.IFF2, primo::PrefixText(cpu.PrefixClass).c_str(), frames);
 
-  int status = 0;
   if (!options.png.empty()) {
     primo::Primo64a& machine = emulator.machine();
     machine.DrawPicbits();
     const auto written = primo::WritePng(options.png, machine.Picture1, primo::kPictureWidth, primo::kPictureHeight);
-    if (!written.ok) status = Fail(written.error);
+    if (!written.ok) status = Fail("--png: " + written.error);
   }
   if (!options.pss.empty()) {
     const auto saved = primo::SaveSnapshot(cpu, options.pss);
-    if (!saved.ok) status = Fail(saved.error);
+    if (!saved.ok) status = Fail("--save-pss: " + saved.error);
   }
   if (!options.dump.empty()) {
-    std::ofstream out(options.dump, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(cpu.Mem.data()), static_cast<std::streamsize>(cpu.Mem.size()));
-    if (!out) status = Fail("cannot write memory dump \"" + options.dump + "\"");
+    const std::string reason = primo::ReplaceFile(
+        options.dump, std::string_view(reinterpret_cast<const char*>(cpu.Mem.data()), cpu.Mem.size()));
+    if (!reason.empty()) status = FailFile("--dump", options.dump, reason);
   }
   return status;
 }

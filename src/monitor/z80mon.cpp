@@ -48,15 +48,9 @@ void Z80mon::Form_Load() {
   File1 = host_.ListFiles(kFile1Pattern);
   // A bad ROM name must not end the program: memory stays zeroed and the user
   // can correct Text4 and press "Reset".
-  switch (cpu_.LoadRom(Text4)) {
-    case Cpu::RomLoad::Ok: break;
-    case Cpu::RomLoad::Missing:
-      host_.MessageBox("Cannot open the ROM image \"" + Text4 + "\".", "");
-      break;
-    case Cpu::RomLoad::Unreadable:
-      host_.MessageBox("Cannot read the ROM image \"" + Text4 + "\".", "");
-      break;
-  }
+  const FileRead rom = LoadImage(Text4, kRomImage, cpu_.Mem);
+  if (!rom.ok()) host_.MessageBox(rom.error, "");
+  if (!rom.note.empty()) host_.MessageBox(rom.note, "");
   ReDraw();
 }
 
@@ -99,6 +93,12 @@ void Z80mon::EmuCore() {
   } catch (const ProgramEnd&) {
     host_.Quit();
   } catch (const LoopAbort&) {
+  } catch (const Livelock& stop) {
+    // Back to the stopped state: the user can look at memory, fix it or reset.
+    Changed();
+    host_.MessageBox("The run stopped at PC " + Hex4(stop.pc) + " h: " + std::to_string(kLivelockReports) +
+                         " instructions in a row took no clock cycles (unimplemented opcodes).",
+                     "");
   }
 }
 
