@@ -44,8 +44,8 @@ constexpr const char* kUsage =
     "  --help              show this text\n"
     "\n"
     "Reports the windowed program shows in a message box are printed to stderr\n"
-    "and the run goes on. Files are replaced only once complete: a failed write\n"
-    "leaves the old file as it was.\n"
+    "(the first 1000 of them) and the run goes on. Files are replaced only once\n"
+    "complete: a failed write leaves the old file as it was.\n"
     "\n"
     "Exit status: 0 done; 2 bad option, or a file that cannot be read or written;\n"
     "5 stopped because a million instructions in a row took no clock cycles\n"
@@ -61,6 +61,23 @@ struct Options {
   primo::RenderMode render = primo::RenderMode::Picbits;
   long long frames = 1;
   long long instructions = -1;
+};
+
+// Prints the first reports only: a program stuck on unimplemented opcodes
+// raises one per instruction, up to a million before the run stops.
+class RunnerHost final : public primo::ConsoleHost {
+ public:
+  static constexpr long long kShown = 1000;
+  void MessageBox(std::string_view text, std::string_view title) override {
+    if (++reports_ <= kShown) ConsoleHost::MessageBox(text, title);
+  }
+  // How many were left out, once the run is over.
+  void Summary() const {
+    if (reports_ > kShown) std::fprintf(stderr, "primo64a-headless: %lld more reports not shown\n", reports_ - kShown);
+  }
+
+ private:
+  long long reports_ = 0;
 };
 
 constexpr int kStatusFailed = 2;
@@ -142,7 +159,7 @@ int main(int argc, char** argv) {
   if (const primo::FileRead rom = primo::ReadInputFile(options.rom, primo::kRomImage); !rom.ok())
     return Fail("--rom: " + rom.error);
 
-  primo::ConsoleHost host;
+  RunnerHost host;
   primo::Emulator emulator(host);
   primo::Cpu& cpu = emulator.cpu();
   emulator.monitor().Text4 = options.rom;
@@ -197,12 +214,14 @@ int main(int argc, char** argv) {
   } catch (const primo::ProgramEnd&) {
     std::fprintf(stderr, "primo64a-headless: the program ended\n");
   } catch (const primo::Livelock& stop) {
+    host.Summary();
     std::fprintf(stderr,
                  "primo64a-headless: stopped at PC %s: %d instructions in a row took no clock cycles "
                  "(unimplemented opcodes)\n",
                  primo::Hex4(stop.pc).c_str(), primo::kLivelockReports);
     status = kStatusLivelock;
   }
+  if (status != kStatusLivelock) host.Summary();
   takeFrames();
   if (trace.IsOpen()) {
     if (const std::string reason = trace.Commit(); !reason.empty()) status = FailFile("--trace", options.trace, reason);
