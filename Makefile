@@ -1,11 +1,17 @@
 # make run   install what is missing, build, start the program
 # make test  install what is missing, build, run every test (also under
-#            AddressSanitizer + UndefinedBehaviorSanitizer)
+#            AddressSanitizer + UndefinedBehaviorSanitizer); the fuzz targets
+#            run over their seed corpora
+# make fuzz  build the fuzz targets with clang and libFuzzer and run each for
+#            FUZZ_SECONDS seconds (findings go to build-fuzz/artifacts)
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
 JOBS       ?= $(shell nproc)
+FUZZ_TARGETS = $(patsubst tests/fuzz/%_fuzz.cpp,%,$(wildcard tests/fuzz/*_fuzz.cpp))
 
-.PHONY: all deps build build-asan test run bench clean
+.PHONY: all deps build build-asan test run bench fuzz clean
 
 all: build
 
@@ -30,5 +36,21 @@ run: build
 bench: build
 	$(BUILD)/bench/primo64a-bench
 
+# Each target grows its own corpus in the build tree, starting from the seeds
+# checked in under tests/fuzz/corpus (which it never changes).
+fuzz:
+	./scripts/install-deps.sh --fuzz
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
+	  -DPRIMO_FUZZ=ON -DPRIMO_SANITIZE=ON -DPRIMO_WITH_QT=OFF -DPRIMO_WITH_BENCH=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target primo_fuzz_targets
+	mkdir -p $(FUZZ_BUILD)/artifacts
+	for target in $(FUZZ_TARGETS); do \
+	  mkdir -p $(FUZZ_BUILD)/corpus/$$target; \
+	  echo "== $$target: $(FUZZ_SECONDS) seconds"; \
+	  $(FUZZ_BUILD)/tests/fuzz/fuzz_$$target -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	    -artifact_prefix=$(CURDIR)/$(FUZZ_BUILD)/artifacts/$$target- \
+	    $(FUZZ_BUILD)/corpus/$$target tests/fuzz/corpus/$$target || exit 1; \
+	done
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
