@@ -3,11 +3,13 @@
 #            AddressSanitizer + UndefinedBehaviorSanitizer); the fuzz targets
 #            run over their seed corpora
 # make fuzz  build the fuzz targets with clang and libFuzzer and run each for
-#            FUZZ_SECONDS seconds (findings go to build-fuzz/artifacts)
+#            FUZZ_SECONDS seconds, or FUZZ_RUNS inputs if that comes first
+#            (0 and -1: no limit); findings go to build-fuzz/artifacts
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
+FUZZ_RUNS  ?= -1
 JOBS       ?= $(shell nproc)
 FUZZ_TARGETS = $(patsubst tests/fuzz/%_fuzz.cpp,%,$(wildcard tests/fuzz/*_fuzz.cpp))
 
@@ -37,7 +39,8 @@ bench: build
 	$(BUILD)/bench/primo64a-bench
 
 # Each target grows its own corpus in the build tree, starting from the seeds
-# checked in under tests/fuzz/corpus (which it never changes).
+# checked in under tests/fuzz/corpus (which it never changes). Paths are
+# absolute: the targets work in a directory of their own.
 fuzz:
 	./scripts/install-deps.sh --fuzz
 	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
@@ -46,10 +49,10 @@ fuzz:
 	mkdir -p $(FUZZ_BUILD)/artifacts
 	for target in $(FUZZ_TARGETS); do \
 	  mkdir -p $(FUZZ_BUILD)/corpus/$$target; \
-	  echo "== $$target: $(FUZZ_SECONDS) seconds"; \
-	  $(FUZZ_BUILD)/tests/fuzz/fuzz_$$target -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
-	    -artifact_prefix=$(CURDIR)/$(FUZZ_BUILD)/artifacts/$$target- \
-	    $(FUZZ_BUILD)/corpus/$$target tests/fuzz/corpus/$$target || exit 1; \
+	  echo "== $$target"; \
+	  $(FUZZ_BUILD)/tests/fuzz/fuzz_$$target -max_total_time=$(FUZZ_SECONDS) -runs=$(FUZZ_RUNS) \
+	    -print_final_stats=1 -artifact_prefix=$(abspath $(FUZZ_BUILD))/artifacts/$$target- \
+	    $(abspath $(FUZZ_BUILD))/corpus/$$target $(CURDIR)/tests/fuzz/corpus/$$target || exit 1; \
 	done
 
 clean:

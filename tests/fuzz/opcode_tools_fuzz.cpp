@@ -15,6 +15,19 @@ size_t CountLines(const std::string& text) {
   return lines;
 }
 
+// Characters of the longest line (UTF-8 continuation bytes not counted).
+size_t LongestLine(const std::string& text) {
+  size_t longest = 0, characters = 0;
+  for (const char c : text) {
+    if (c == '\n') {
+      characters = 0;
+    } else if (c != '\r' && (static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+      longest = std::max(longest, ++characters);
+    }
+  }
+  return longest;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -22,18 +35,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view input = fuzz::AsText(data, size);
   fuzz::PutFile(kOpcodesInFile, input);
   static const std::unique_ptr<Cpu> cpu = std::make_unique<Cpu>();
-  RecordingHost host;
-  Z80mon mon(*cpu, host);
+  static RecordingHost host;
+  static Z80mon mon(*cpu, host);
+  host.boxes.clear();
+  host.repaints.clear();
+  mon.List2.clear();
 
   mon.cTools_Click();
   FUZZ_CHECK(host.boxes.empty());
   const std::string out = fuzz::GetFile((fuzz::WorkDir() / kOpcodesOutFile).string());
   FUZZ_CHECK(CountLines(out) == static_cast<size_t>(kOpcodesOutLines));
-  size_t characters = 0;  // in the current line, UTF-8 continuation bytes not counted
-  for (const char c : out) {
-    if (c == '\n') characters = 0;
-    else if (c != '\r' && (static_cast<unsigned char>(c) & 0xC0) != 0x80) FUZZ_CHECK(++characters <= 40);
-  }
+  FUZZ_CHECK(LongestLine(out) <= 40);
 
   // The same bytes as List2 items, one per line of the input.
   for (size_t start = 0; start <= input.size();) {

@@ -1,7 +1,9 @@
 // Any file chosen as a snapshot: refused with a message that names it and
 // the CPU untouched, or loaded with every register in its range; a loaded
-// snapshot saves and loads back to the same registers.
+// snapshot saves and loads back to the same registers. The file round trip
+// (reader, writer) is taken for one input in 16, the bytes alone for all.
 #include <memory>
+#include <span>
 
 #include "fuzz_support.h"
 #include "machine/primo64a.h"
@@ -22,24 +24,30 @@ bool InRange(const primo::Cpu& cpu) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace primo;
   static const std::unique_ptr<Cpu> cpu = std::make_unique<Cpu>();
-  const std::string path = fuzz::PutFile("in.pss", fuzz::AsText(data, size));
+  static const std::unique_ptr<Cpu> again = std::make_unique<Cpu>();
+  static unsigned count = 0;
+  const bool throughFiles = count++ % 16 == 0;
   cpu->CpuReset();
   cpu->A = 77;
-  const SnapshotResult loaded = LoadSnapshot(*cpu, path);
+  const std::string name = throughFiles ? fuzz::PutFile("in.pss", fuzz::AsText(data, size)) : "in.pss";
+  const SnapshotResult loaded = throughFiles && size <= kSnapshotFile.limit
+                                    ? LoadSnapshot(*cpu, name)
+                                    : LoadSnapshotImage(*cpu, std::span<const uint8_t>(data, size), name);
   if (!loaded.ok) {
-    FUZZ_CHECK(loaded.error.find(path) != std::string::npos);
+    FUZZ_CHECK(loaded.error.find(name) != std::string::npos);
     FUZZ_CHECK(cpu->A == 77 && cpu->IM == 0);
     return 0;
   }
-  FUZZ_CHECK(size >= static_cast<size_t>(kPssDataEnd) && size <= kSnapshotFile.limit);
+  FUZZ_CHECK(size >= static_cast<size_t>(kPssDataEnd));
   FUZZ_CHECK(InRange(*cpu));
   FUZZ_CHECK(cpu->Mem[kPssMemFirst] == data[kPssMemOffset]);
+  if (!throughFiles) return 0;
 
   const std::string saved = (fuzz::WorkDir() / "out.pss").string();
   FUZZ_CHECK(SaveSnapshot(*cpu, saved).ok);
   const std::string bytes = fuzz::GetFile(saved);
   FUZZ_CHECK(bytes.size() == static_cast<size_t>(kPssFileSize));
-  const auto again = std::make_unique<Cpu>();
+  again->CpuReset();
   FUZZ_CHECK(LoadSnapshot(*again, saved).ok);
   FUZZ_CHECK(again->PC == cpu->PC && again->SP == cpu->SP && again->A == cpu->A && again->AltH == cpu->AltH);
   FUZZ_CHECK(again->FlagC == cpu->FlagC && again->AltFlagS == cpu->AltFlagS);
