@@ -55,10 +55,11 @@ struct RunResult {
 
 // Runs the runner in the current directory; `limit` is a file size limit in
 // 512-byte blocks (0: none), with the signal ignored so a write fails
-// instead. A FIFO that blocked the runner would end in the timeout (124).
+// instead. A FIFO that blocked the runner would end in the timeout (124);
+// the slowest row (a million reports) needs a few seconds.
 RunResult RunRunner(const std::string& arguments, int limit = 0) {
   const fs::path output = fs::temp_directory_path() / ("primo-fault-" + std::to_string(getpid()) + ".out");
-  std::string command = "timeout 60 " + std::string(PRIMO_RUNNER) + " " + arguments;
+  std::string command = "timeout 300 " + std::string(PRIMO_RUNNER) + " " + arguments;
   if (limit > 0) command = "trap '' XFSZ; ulimit -f " + std::to_string(limit) + "; " + command;
   const int status = std::system(("(" + command + ") >" + output.string() + " 2>&1").c_str());
   RunResult result;
@@ -127,6 +128,17 @@ class SizeLimit {
   rlimit old_{};
   void (*oldHandler_)(int) = nullptr;
 };
+
+// A million reports through the monitor's report path take minutes in the
+// unoptimised sanitizer build; the guard itself is checked there by the CPU
+// tests, and this row runs in the optimised build.
+std::string SlowUnderSanitizers() {
+#ifdef __SANITIZE_ADDRESS__
+  return "a million reports take minutes under the sanitizers (the CPU tests check the guard there)";
+#else
+  return {};
+#endif
+}
 
 struct Row {
   std::string name = {};
@@ -359,6 +371,7 @@ TEST_F(FaultTable, EveryBadInputIsReportedAndLosesNothing) {
        .guarded = "mem.bin"},
       {.name = "memory of unimplemented opcodes",
        .setup = [] { Write("ed.rom", std::string(131072, '\xED')); },
+       .skip = SlowUnderSanitizers,
        .arguments = "--rom ed.rom --frames 1",
        .status = 5,
        .message = "primo64a-headless: stopped at PC 14240: 1000000 instructions in a row took no clock cycles",
