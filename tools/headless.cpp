@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -113,7 +114,7 @@ int main(int argc, char** argv) {
     // A file option needs a name; an empty one would silently write nothing.
     bool given = false;
     const auto fileName = [&](std::string& out) { return (given = value(out)) && !out.empty(); };
-    const auto NoFileName = [&](std::string_view option, const std::string& name) {
+    const auto noFileName = [&](std::string_view option, const std::string& name) {
       return Fail(std::string(option) + (given ? " \"" + name + "\": no file name" : " needs a file name"));
     };
     std::string text;
@@ -121,17 +122,17 @@ int main(int argc, char** argv) {
       std::fputs(kUsage, stdout);
       return 0;
     } else if (arg == "--rom") {
-      if (!fileName(options.rom)) return NoFileName("--rom", options.rom);
+      if (!fileName(options.rom)) return noFileName("--rom", options.rom);
     } else if (arg == "--obj") {
-      if (!fileName(options.obj)) return NoFileName("--obj", options.obj);
+      if (!fileName(options.obj)) return noFileName("--obj", options.obj);
     } else if (arg == "--dump") {
-      if (!fileName(options.dump)) return NoFileName("--dump", options.dump);
+      if (!fileName(options.dump)) return noFileName("--dump", options.dump);
     } else if (arg == "--png") {
-      if (!fileName(options.png)) return NoFileName("--png", options.png);
+      if (!fileName(options.png)) return noFileName("--png", options.png);
     } else if (arg == "--save-pss") {
-      if (!fileName(options.pss)) return NoFileName("--save-pss", options.pss);
+      if (!fileName(options.pss)) return noFileName("--save-pss", options.pss);
     } else if (arg == "--trace") {
-      if (!fileName(options.trace)) return NoFileName("--trace", options.trace);
+      if (!fileName(options.trace)) return noFileName("--trace", options.trace);
     } else if (arg == "--render") {
       if (!value(text)) return Fail("--render needs a mode");
       bool known = false;
@@ -186,6 +187,7 @@ int main(int argc, char** argv) {
     cpu.FrameCount = 0;
   };
   int status = 0;
+  std::optional<int32_t> stoppedAt;
   try {
     if (trace.IsOpen()) {
       // Instruction by instruction, numbered from 1, as the check expects.
@@ -214,14 +216,16 @@ int main(int argc, char** argv) {
   } catch (const primo::ProgramEnd&) {
     std::fprintf(stderr, "primo64a-headless: the program ended\n");
   } catch (const primo::Livelock& stop) {
-    host.Summary();
+    stoppedAt = stop.pc;
+  }
+  host.Summary();
+  if (stoppedAt) {
     std::fprintf(stderr,
                  "primo64a-headless: stopped at PC %s: %d instructions in a row took no clock cycles "
                  "(unimplemented opcodes)\n",
-                 primo::Hex4(stop.pc).c_str(), primo::kLivelockReports);
+                 primo::Hex4(*stoppedAt).c_str(), primo::kLivelockReports);
     status = kStatusLivelock;
   }
-  if (status != kStatusLivelock) host.Summary();
   takeFrames();
   if (trace.IsOpen()) {
     if (const std::string reason = trace.Commit(); !reason.empty()) status = FailFile("--trace", options.trace, reason);

@@ -271,8 +271,12 @@ std::string OutputFile::Open(const std::string& path) {
       if (errno == EEXIST) continue;
       return std::strerror(errno);
     }
-    // The new file keeps the permissions of the one it replaces.
-    if (exists) (void)::fchmod(fd, st.st_mode & 07777);
+    // The new file keeps the owner (where the user may give it) and the
+    // permissions of the one it replaces.
+    if (exists) {
+      (void)::fchown(fd, st.st_uid, st.st_gid);
+      (void)::fchmod(fd, st.st_mode & 07777);
+    }
     fd_ = fd;
     target_ = std::move(target);
     temporary_ = std::move(name);
