@@ -1,15 +1,23 @@
 # make run      install what is missing, build, start the program
 # make test     install what is missing, build, run every test (also under
-#               AddressSanitizer + UndefinedBehaviorSanitizer)
+#               AddressSanitizer + UndefinedBehaviorSanitizer); the fuzz
+#               targets run over their seed corpora
 # make install  build and install into PREFIX (default /usr/local; DESTDIR
 #               is honoured for staged installs)
 # make package  build the Debian package primo64a_<version>_<arch>.deb in BUILD
+# make fuzz     build the fuzz targets with clang and libFuzzer and run each for
+#               FUZZ_SECONDS seconds, or FUZZ_RUNS inputs if that comes first
+#               (0 and -1: no limit); findings go to build-fuzz/artifacts
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_RUNS  ?= -1
 JOBS       ?= $(shell nproc)
 PREFIX     ?= /usr/local
+FUZZ_TARGETS = $(patsubst tests/fuzz/%_fuzz.cpp,%,$(wildcard tests/fuzz/*_fuzz.cpp))
 
-.PHONY: all deps build build-asan test run bench clean install package
+.PHONY: all deps build build-asan test run bench fuzz clean install package
 
 all: build
 
@@ -46,5 +54,22 @@ package: build
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && cpack -G DEB
 
+# Each target grows its own corpus in the build tree, starting from the seeds
+# checked in under tests/fuzz/corpus (which it never changes). Paths are
+# absolute: the targets work in a directory of their own.
+fuzz:
+	./scripts/install-deps.sh --fuzz
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
+	  -DPRIMO_FUZZ=ON -DPRIMO_SANITIZE=ON -DPRIMO_WITH_QT=OFF -DPRIMO_WITH_BENCH=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target primo_fuzz_targets
+	mkdir -p $(FUZZ_BUILD)/artifacts
+	for target in $(FUZZ_TARGETS); do \
+	  mkdir -p $(FUZZ_BUILD)/corpus/$$target; \
+	  echo "== $$target"; \
+	  $(FUZZ_BUILD)/tests/fuzz/fuzz_$$target -max_total_time=$(FUZZ_SECONDS) -runs=$(FUZZ_RUNS) \
+	    -print_final_stats=1 -artifact_prefix=$(abspath $(FUZZ_BUILD))/artifacts/$$target- \
+	    $(abspath $(FUZZ_BUILD))/corpus/$$target $(CURDIR)/tests/fuzz/corpus/$$target || exit 1; \
+	done
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

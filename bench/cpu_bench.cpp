@@ -5,14 +5,15 @@
 #include <string>
 
 #include "cpu/cpu.h"
+#include "platform/files.h"
 
 namespace {
 
 void RunProgram(benchmark::State& state, const char* image) {
   auto cpu = std::make_unique<primo::Cpu>();
   const std::string path = std::string(PRIMO_BENCH_DIR) + "/" + image;
-  if (cpu->LoadRom(path) != primo::Cpu::RomLoad::Ok) {
-    state.SkipWithError(("cannot read " + path).c_str());
+  if (const auto read = primo::LoadImage(path, {"program", primo::kMemSize}, cpu->Mem); !read.ok()) {
+    state.SkipWithError(read.error.c_str());
     return;
   }
   const int64_t perIteration = state.range(0);

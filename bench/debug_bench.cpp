@@ -8,6 +8,7 @@
 
 #include "cpu/cpu.h"
 #include "debug/controller.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ enum class Setup { Core, Idle, Breakpoints16, PortBreak };
 void RunDebug(benchmark::State& state, Setup setup) {
   auto cpu = std::make_unique<primo::Cpu>();
   const std::string path = std::string(PRIMO_BENCH_DIR) + "/everyday_mix.bin";
-  if (cpu->LoadRom(path) != primo::Cpu::RomLoad::Ok) {
+  if (!primo::LoadImage(path, {"program", primo::kMemSize}, cpu->Mem).ok()) {
     state.SkipWithError(("cannot read " + path).c_str());
     return;
   }
@@ -45,7 +46,7 @@ void RunDebug(benchmark::State& state, Setup setup) {
 // Whole frames, as the window's loop runs them: core against idle controller.
 void RunFrames(benchmark::State& state, bool controller) {
   auto cpu = std::make_unique<primo::Cpu>();
-  if (cpu->LoadRom(std::string(PRIMO_BENCH_DIR) + "/everyday_mix.bin") != primo::Cpu::RomLoad::Ok) {
+  if (!primo::LoadImage(std::string(PRIMO_BENCH_DIR) + "/everyday_mix.bin", {"program", primo::kMemSize}, cpu->Mem).ok()) {
     state.SkipWithError("cannot read everyday_mix.bin");
     return;
   }

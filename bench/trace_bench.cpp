@@ -10,13 +10,14 @@
 #include "cpu/cpu.h"
 #include "monitor/mnemonics.h"
 #include "monitor/trace_step.h"
+#include "platform/files.h"
 
 namespace {
 
 void BM_TraceEverydayMix(benchmark::State& state) {
   auto cpu = std::make_unique<primo::Cpu>();
   const std::string image = std::string(PRIMO_BENCH_DIR) + "/everyday_mix.bin";
-  if (cpu->LoadRom(image) != primo::Cpu::RomLoad::Ok) {
+  if (!primo::LoadImage(image, {"program", primo::kMemSize}, cpu->Mem).ok()) {
     state.SkipWithError(("cannot read " + image).c_str());
     return;
   }

@@ -12,6 +12,7 @@
 #include "monitor/mnemonics.h"
 #include "monitor/trace_step.h"
 #include "monitor/trace_verify.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ const std::string kImage = std::string(PRIMO_BENCH_DIR) + "/everyday_mix.bin";
 
 std::unique_ptr<primo::Cpu> FreshCpu() {
   auto cpu = std::make_unique<primo::Cpu>();
-  if (cpu->LoadRom(kImage) != primo::Cpu::RomLoad::Ok) return nullptr;
+  if (!primo::LoadImage(kImage, {"program", primo::kMemSize}, cpu->Mem).ok()) return nullptr;
   return cpu;
 }
 

@@ -1,12 +1,17 @@
 #!/bin/sh
 # Installs the Debian packages this project needs, only those missing.
 # The one list of our dependencies. Works as root or through sudo.
+# With --fuzz, also what `make fuzz` needs (clang and its libFuzzer).
 set -eu
 
 PACKAGES="cmake ninja-build g++ make pkg-config pasmo
 qt6-base-dev qt6-multimedia-dev librtmidi-dev libpng-dev
 libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core
 librsvg2-bin desktop-file-utils dpkg-dev"
+FUZZ_PACKAGES="clang-14 libclang-rt-14-dev"
+if [ "${1:-}" = "--fuzz" ]; then
+  PACKAGES="$PACKAGES $FUZZ_PACKAGES"
+fi
 
 missing=""
 for package in $PACKAGES; do

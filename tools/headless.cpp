@@ -1,12 +1,13 @@
 // primo64a-headless: runs the machine without a display and prints the
 // final state. The same loop as the windowed program, frame ends included.
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "monitor/trace_verify.h"
 #include "platform/console_host.h"
 #include "platform/data_dir.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -78,8 +80,13 @@ constexpr const char* kUsage =
     "and the breakpoints are listed with their hit counts after the state.\n"
     "\n"
     "Reports the windowed program shows in a message box are printed to stderr\n"
-    "and the run goes on. Exit status: 0 done (the frames or instructions ran\n"
-    "out), 2 bad option or unreadable file, 3 stopped at a break or --until.\n"
+    "and the run goes on (the first 1000 of them are printed). Files are\n"
+    "replaced only once complete: a failed write leaves the old file as it was.\n"
+    "\n"
+    "Exit status: 0 done (the frames or instructions ran out); 2 bad option, or\n"
+    "a file that cannot be read or written; 3 stopped at a break or --until;\n"
+    "5 stopped because a million instructions in a row took no clock cycles\n"
+    "(memory holding nothing but unimplemented opcodes).\n"
     "With --verify-trace: 0 every line matched (the reference ended, or both\n"
     "ended together), 1 a difference, 2 a malformed or unreadable reference,\n"
     "4 the run ended with reference lines left.\n";
@@ -105,9 +112,34 @@ struct Options {
   std::string until;
 };
 
+// Prints the first reports only: a program stuck on unimplemented opcodes
+// raises one per instruction, up to a million before the run stops.
+class RunnerHost final : public primo::ConsoleHost {
+ public:
+  static constexpr long long kShown = 1000;
+  void MessageBox(std::string_view text, std::string_view title) override {
+    if (++reports_ <= kShown) ConsoleHost::MessageBox(text, title);
+  }
+  // How many were left out, once the run is over.
+  void Summary() const {
+    if (reports_ > kShown) std::fprintf(stderr, "primo64a-headless: %lld more reports not shown\n", reports_ - kShown);
+  }
+
+ private:
+  long long reports_ = 0;
+};
+
+constexpr int kStatusFailed = 2;
+constexpr int kStatusLivelock = 5;
+
 int Fail(const std::string& message) {
   std::fprintf(stderr, "primo64a-headless: %s\n", message.c_str());
-  return 2;
+  return kStatusFailed;
+}
+
+// Every file message names the option and the value it was given.
+int FailFile(std::string_view option, const std::string& value, const std::string& reason) {
+  return Fail(std::string(option) + " \"" + value + "\": " + reason);
 }
 
 bool ParseCount(std::string_view text, long long& out) {
@@ -198,33 +230,39 @@ int main(int argc, char** argv) {
       out = argv[++i];
       return true;
     };
+    // A file option needs a name; an empty one would silently write nothing.
+    bool given = false;
+    const auto fileName = [&](std::string& out) { return (given = value(out)) && !out.empty(); };
+    const auto noFileName = [&](std::string_view option, const std::string& name) {
+      return Fail(std::string(option) + (given ? " \"" + name + "\": no file name" : " needs a file name"));
+    };
     std::string text;
     if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
       return 0;
     } else if (arg == "--rom") {
-      if (!value(options.rom)) return Fail("--rom needs a file name");
+      if (!fileName(options.rom)) return noFileName("--rom", options.rom);
     } else if (arg == "--obj") {
-      if (!value(options.obj)) return Fail("--obj needs a file name");
+      if (!fileName(options.obj)) return noFileName("--obj", options.obj);
     } else if (arg == "--dump") {
-      if (!value(options.dump)) return Fail("--dump needs a file name");
+      if (!fileName(options.dump)) return noFileName("--dump", options.dump);
     } else if (arg == "--png") {
-      if (!value(options.png)) return Fail("--png needs a file name");
+      if (!fileName(options.png)) return noFileName("--png", options.png);
     } else if (arg == "--save-pss") {
-      if (!value(options.pss)) return Fail("--save-pss needs a file name");
+      if (!fileName(options.pss)) return noFileName("--save-pss", options.pss);
     } else if (arg == "--trace") {
-      if (!value(options.trace)) return Fail("--trace needs a file name");
+      if (!fileName(options.trace)) return noFileName("--trace", options.trace);
     } else if (arg == "--break" || arg == "--watch" || arg == "--port-break") {
       if (!value(text)) return Fail(std::string(arg) + " needs a value");
       (arg == "--break" ? options.breaks : arg == "--watch" ? options.watches : options.portBreaks).push_back(text);
     } else if (arg == "--symbols") {
-      if (!value(options.symbols)) return Fail("--symbols needs a file name");
+      if (!fileName(options.symbols)) return noFileName("--symbols", options.symbols);
     } else if (arg == "--load-pss") {
-      if (!value(options.loadPss)) return Fail("--load-pss needs a file name");
+      if (!fileName(options.loadPss)) return noFileName("--load-pss", options.loadPss);
     } else if (arg == "--until") {
       if (!value(options.until)) return Fail("--until needs an address");
     } else if (arg == "--verify-trace") {
-      if (!value(options.verify)) return Fail("--verify-trace needs a file name");
+      if (!fileName(options.verify)) return noFileName("--verify-trace", options.verify);
     } else if (arg == "--context") {
       if (!value(text) || !ParseCount(text, options.context) || options.context > 100000)
         return Fail("--context needs a whole number up to 100000, not \"" + text + "\"");
@@ -240,14 +278,14 @@ int main(int argc, char** argv) {
           known = true;
         }
       }
-      if (!known) return Fail("unknown render mode \"" + text + "\" (Picbits, VbPset, DiBits or Disable)");
+      if (!known) return Fail("--render \"" + text + "\": unknown mode (Picbits, VbPset, DiBits or Disable)");
     } else if (arg == "--frames") {
       if (!value(text) || !ParseCount(text, options.frames))
-        return Fail("--frames needs a whole number, not \"" + text + "\"");
+        return Fail("--frames \"" + text + "\": not a whole number of frames");
       options.instructions = -1;
     } else if (arg == "--instructions") {
       if (!value(text) || !ParseCount(text, options.instructions))
-        return Fail("--instructions needs a whole number, not \"" + text + "\"");
+        return Fail("--instructions \"" + text + "\": not a whole number of instructions");
     } else {
       return Fail("unknown option \"" + std::string(arg) + "\" (see --help)");
     }
@@ -255,21 +293,21 @@ int main(int argc, char** argv) {
 
   if (!options.verify.empty() && !options.trace.empty()) return Fail("--trace and --verify-trace exclude each other");
 
-  // The start-up sequence reports a missing ROM and goes on with empty
-  // memory; the runner has nothing to show then, so it stops first.
-  if (!std::ifstream(primo::FindDataFile(options.rom), std::ios::binary))
-    return Fail("cannot open ROM image \"" + options.rom + "\"" + primo::LookedIn(options.rom));
+  // The start-up sequence reports a bad ROM and goes on with empty memory;
+  // the runner has nothing to show then, so it checks the file first.
+  if (const primo::FileRead rom = primo::ReadInputFile(primo::FindDataFile(options.rom), primo::kRomImage); !rom.ok())
+    return Fail("--rom: " + rom.error + primo::LookedIn(options.rom));
 
-  primo::ConsoleHost host;
+  RunnerHost host;
   primo::Emulator emulator(host);
   primo::Cpu& cpu = emulator.cpu();
   emulator.monitor().Text4 = options.rom;
   emulator.Start();
   emulator.machine().renderMode = options.render;
-  if (host.messageCount != 0) return Fail("cannot read ROM image \"" + options.rom + "\"");
   if (!options.obj.empty()) {
-    emulator.monitor().File1_Click(primo::FindDataFile(options.obj));
-    if (host.messageCount != 0) return Fail("cannot read program image \"" + options.obj + "\"");
+    const primo::FileRead obj = primo::LoadImage(primo::FindDataFile(options.obj), primo::kProgramImage, cpu.Mem);
+    if (!obj.ok()) return Fail("--obj: " + obj.error);
+    if (!obj.note.empty()) std::fprintf(stderr, "primo64a-headless: --obj: %s\n", obj.note.c_str());
   }
   if (!options.loadPss.empty()) {
     // The machine window's reader; the reset it does first has just run.
@@ -287,13 +325,23 @@ int main(int argc, char** argv) {
   if (!SetUpDebugger(options, debugger)) return 2;
   bool stopped = false;
 
-  std::ofstream trace;
+  // Opened before the run, so a trace that cannot be written stops it early.
+  primo::OutputFile trace;
   if (!options.trace.empty()) {
-    trace.open(options.trace, std::ios::binary | std::ios::trunc);
-    if (!trace) return Fail("cannot write trace \"" + options.trace + "\"");
+    if (const std::string reason = trace.Open(options.trace); !reason.empty())
+      return FailFile("--trace", options.trace, reason);
   }
 
+  // The runner's own exact frame count: the CPU's single-precision FrameCount
+  // stops counting at 2^24, so it is taken over and cleared as the run goes.
+  long long frames = 0;
+  const auto takeFrames = [&] {
+    frames += static_cast<long long>(cpu.FrameCount);
+    cpu.FrameCount = 0;
+  };
+  int status = 0;
   int verifyStatus = 0;
+  std::optional<int32_t> stoppedAt;
   try {
     if (!options.verify.empty()) {
       const auto verified = primo::VerifyTrace(cpu, options.verify, options.ignore,
@@ -302,52 +350,70 @@ int main(int argc, char** argv) {
       if (verified.ExitStatus() == 2) return Fail(verified.report);
       std::puts(verified.report.c_str());
       verifyStatus = verified.ExitStatus();
-    } else if (trace.is_open()) {
+    } else if (trace.IsOpen()) {
       // Instruction by instruction, numbered from 1, as the check expects.
       primo::TraceStep step(primo::EmbeddedMnemonicList());
       primo::TraceWriter writer(trace);
-      long long frames = 0;
       for (long long n = 0; options.instructions >= 0 ? n < options.instructions : frames < options.frames; ++n) {
-        const float framesBefore = cpu.FrameCount;
         if ((stopped = debugger.RunInstructions(1))) break;
-        frames += cpu.FrameCount != framesBefore;
+        takeFrames();
         writer.Add(cpu, step.Count(cpu));
       }
-      if (!writer.Flush()) return Fail("cannot write trace \"" + options.trace + "\"");
     } else if (options.instructions >= 0) {
-      stopped = debugger.RunInstructions(options.instructions);
+      constexpr long long kChunk = 1 << 20;  // far fewer frames than 2^24
+      for (long long left = options.instructions; left > 0 && !stopped; left -= kChunk) {
+        stopped = debugger.RunInstructions(std::min(left, kChunk));
+        takeFrames();
+      }
     } else {
-      for (long long n = 0; n < options.frames && !stopped; ++n) stopped = debugger.RunFrame();
+      for (long long n = 0; n < options.frames && !stopped; ++n) {
+        stopped = debugger.RunFrame();
+        takeFrames();
+      }
     }
   } catch (const primo::ProgramEnd&) {
     std::fprintf(stderr, "primo64a-headless: the program ended\n");
+  } catch (const primo::Livelock& stop) {
+    stoppedAt = stop.pc;
+  }
+  host.Summary();
+  if (stoppedAt) {
+    std::fprintf(stderr,
+                 "primo64a-headless: stopped at PC %s: %d instructions in a row took no clock cycles "
+                 "(unimplemented opcodes)\n",
+                 primo::Hex4(*stoppedAt).c_str(), primo::kLivelockReports);
+    status = kStatusLivelock;
+  }
+  takeFrames();
+  if (trace.IsOpen()) {
+    if (const std::string reason = trace.Commit(); !reason.empty()) status = FailFile("--trace", options.trace, reason);
   }
 
   emulator.monitor().ReDraw();
   if (stopped) std::printf("stop: %s\n", primo::FormatStop(debugger.LastStop(), &debugger.Symbols()).c_str());
   std::printf("%s\n%s\n", std::string(primo::kTraceHeader).c_str(),
               primo::StateLine(cpu, emulator.monitor().Textmnemonik).c_str());
-  std::printf("PC=%s T=%d R=%s I=%s IM=%d IFF1=%d IFF2=%d Prefix=%s Frames=%g\n", primo::Hex4(cpu.PC).c_str(),
+  std::printf("PC=%s T=%d R=%s I=%s IM=%d IFF1=%d IFF2=%d Prefix=%s Frames=%lld\n", primo::Hex4(cpu.PC).c_str(),
               cpu.TStates, primo::HexDigits(cpu.R).c_str(), primo::HexDigits(cpu.I).c_str(), cpu.IM, cpu.IFF1,
-              cpu.IFF2, primo::PrefixText(cpu.PrefixClass).c_str(), static_cast<double>(cpu.FrameCount));
+              cpu.IFF2, primo::PrefixText(cpu.PrefixClass).c_str(), frames);
 
   for (const std::string& line : debugger.Model().List(&debugger.Symbols())) std::printf("%s\n", line.c_str());
 
-  int status = stopped ? 3 : 0;
+  if (stopped && status == 0) status = 3;
   if (!options.png.empty()) {
     primo::Primo64a& machine = emulator.machine();
     machine.DrawPicbits();
     const auto written = primo::WritePng(options.png, machine.Picture1(), primo::kPictureWidth, primo::kPictureHeight);
-    if (!written.ok) status = Fail(written.error);
+    if (!written.ok) status = Fail("--png: " + written.error);
   }
   if (!options.pss.empty()) {
     const auto saved = primo::SaveSnapshot(cpu, options.pss);
-    if (!saved.ok) status = Fail(saved.error);
+    if (!saved.ok) status = Fail("--save-pss: " + saved.error);
   }
   if (!options.dump.empty()) {
-    std::ofstream out(options.dump, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(cpu.Mem.data()), static_cast<std::streamsize>(cpu.Mem.size()));
-    if (!out) status = Fail("cannot write memory dump \"" + options.dump + "\"");
+    const std::string reason = primo::ReplaceFile(
+        options.dump, std::string_view(reinterpret_cast<const char*>(cpu.Mem.data()), cpu.Mem.size()));
+    if (!reason.empty()) status = FailFile("--dump", options.dump, reason);
   }
   return status != 0 ? status : verifyStatus;
 }

@@ -29,6 +29,16 @@ std::string PrefixText(Prefix p);
 // report). The run loop catches it; nothing on the instruction path does.
 struct ProgramEnd {};
 
+// Thrown from the report path when kLivelockReports instructions in a row
+// have completed without TStates moving. Every implemented instruction costs
+// T-states, so only unimplemented-opcode reports can do that, and memory full
+// of them would otherwise never end a frame. The state is between two
+// complete instructions; `pc` is where the run stopped.
+struct Livelock {
+  int32_t pc;
+};
+inline constexpr int32_t kLivelockReports = 1000000;
+
 // What the core needs from the windows. Called only on rare paths (OUT,
 // unimplemented opcodes, frame ends), never per memory access.
 class CpuHooks {
@@ -115,11 +125,7 @@ class Cpu : public CpuState {
   void PortOut(int32_t port, int32_t value);
   void CpuReset();
 
-  // ---- start-up, loop and interrupt ----
-  enum class RomLoad { Ok, Missing, Unreadable };
-  // Copies the file into `Mem` from 0 (at most 131072 bytes). On failure
-  // `Mem` is left as it was.
-  RomLoad LoadRom(const std::string& path);
+  // ---- loop and interrupt ----
   // One complete instruction: every prefix pass, the R wrap, the frame
   // check. Returns true when it ended a frame.
   bool Step();
@@ -220,6 +226,10 @@ class Cpu : public CpuState {
 
   DetachedHooks detached_{*this};
   CpuHooks* hooks_ = &detached_;
+  // The livelock guard: reports since TStates (or the frame) last moved.
+  int32_t reportsInARow_ = 0;
+  int32_t lastReportTStates_ = -1;
+  float lastReportFrame_ = -1;
 };
 
 }  // namespace primo

@@ -1,7 +1,6 @@
-// Power-on state, ports, ROM loading, the NMI entry and the rare report paths.
+// Power-on state, ports, the NMI entry and the rare report paths.
 #include <climits>
 #include <cstdio>
-#include <fstream>
 
 #include "cpu/cpu.h"
 
@@ -56,6 +55,7 @@ void Cpu::CpuReset() {
   TStates = 0;
   PrefixClass = Prefix::None;
   InstrCount = 0;
+  reportsInARow_ = 0;
 }
 
 void Cpu::PortOut(int32_t port, int32_t value) {
@@ -64,17 +64,6 @@ void Cpu::PortOut(int32_t port, int32_t value) {
   // Saturate: a headless run that never plays the tones must not overflow.
   if ((value & 0x10) && SpeakerCount < INT32_MAX) ++SpeakerCount;
   if (port == 30) hooks_->ToggleBackground();
-}
-
-Cpu::RomLoad Cpu::LoadRom(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return RomLoad::Missing;
-  std::array<char, kMemSize> buffer;
-  file.read(buffer.data(), buffer.size());
-  if (file.bad()) return RomLoad::Unreadable;
-  const auto count = static_cast<size_t>(file.gcount());
-  for (size_t i = 0; i < count; ++i) Mem[i] = static_cast<uint8_t>(buffer[i]);
-  return RomLoad::Ok;
 }
 
 void Cpu::Nmi() {
@@ -145,6 +134,20 @@ void Cpu::DecimalAdjust() {
 void Cpu::ReportMissing() {
   hooks_->MissingOP();
   PrefixClass = Prefix::None;
+  // Counted here, not per instruction: a report is the only instruction that
+  // costs nothing, so "TStates has not moved since the last report" means
+  // "nothing but reports since then".
+  if (TStates != lastReportTStates_ || FrameCount != lastReportFrame_) {
+    reportsInARow_ = 0;
+    lastReportTStates_ = TStates;
+    lastReportFrame_ = FrameCount;
+  }
+  if (++reportsInARow_ >= kLivelockReports) {
+    reportsInARow_ = 0;
+    R &= 255;
+    PC &= kMemMask;
+    throw Livelock{PC};
+  }
 }
 
 void Cpu::UnknownPrefix() {

@@ -17,6 +17,7 @@
 
 #include "cpu/cpu.h"
 #include "machine/monitor_link.h"
+#include "platform/files.h"
 #include "platform/host.h"
 
 namespace primo {
@@ -46,6 +47,10 @@ inline constexpr int kPssMemOffset = 107;
 inline constexpr int kPssMemFirst = 16453;  // 0x4045
 inline constexpr int kPssAddressDelta = kPssMemFirst - kPssMemOffset;  // 16346
 inline constexpr const char* kPssSaveName = "out.pss";
+// A save over an older, longer file used to keep that file's tail, so a
+// loadable snapshot may be somewhat longer than kPssFileSize; a file longer
+// than this is not a snapshot.
+inline constexpr InputKind kSnapshotFile{"snapshot", 65536};
 
 struct SnapshotResult {
   bool ok = false;
@@ -60,6 +65,8 @@ SnapshotResult SaveSnapshot(const Cpu& cpu, const std::string& path);
 // IFF1 = IFF2 = 1, I = R = 0, TStates = InstrCount = 0, the registers, the
 // flags, PC (and InstrAddr), SP, IX, IY and Mem[0x4045..0xFFFF].
 SnapshotResult LoadSnapshot(Cpu& cpu, const std::string& path);
+// The same from the file's bytes; `name` is only for the message.
+SnapshotResult LoadSnapshotImage(Cpu& cpu, std::span<const uint8_t> data, const std::string& name);
 
 // The matrix position of a host virtual-key code, or -1 when the key is not
 // in the table (the Shift/Ctrl rule then applies).

@@ -2,12 +2,6 @@
 // 49,702-byte layout. Flags are stored with FlagS in bit 0 up to FlagC in
 // bit 7 (the reverse of the Z80 F register).
 #include <array>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <memory>
-#include <system_error>
 
 #include "machine/primo64a.h"
 #include "platform/files.h"
@@ -17,11 +11,6 @@ namespace primo {
 namespace {
 
 using Image = std::array<uint8_t, kPssFileSize>;
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 uint8_t FlagsByte(uint8_t s, uint8_t z, uint8_t f5, uint8_t h, uint8_t f3, uint8_t pv, uint8_t n, uint8_t c) {
   const std::array<uint8_t, 8> flags{s, z, f5, h, f3, pv, n, c};
@@ -34,8 +23,6 @@ void PutWord(Image& image, int offset, int32_t value) {
   image[offset] = static_cast<uint8_t>(value & 255);
   image[offset + 1] = static_cast<uint8_t>((value >> 8) & 255);
 }
-
-std::string ErrnoText(int error) { return error ? std::string(": ") + std::strerror(error) : std::string(); }
 
 }  // namespace
 
@@ -62,22 +49,19 @@ SnapshotResult SaveSnapshot(const Cpu& cpu, const std::string& path) {
   // write never leaves a truncated snapshot behind.
   const std::string reason =
       ReplaceFile(path, std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
-  if (!reason.empty()) return {false, "Cannot save the snapshot " + path + ": " + reason};
+  if (!reason.empty()) return {false, "Cannot save the snapshot \"" + path + "\": " + reason};
   return {true, {}};
 }
 
 SnapshotResult LoadSnapshot(Cpu& cpu, const std::string& path) {
-  std::array<uint8_t, kPssDataEnd> data{};
-  size_t length = 0;
-  {
-    errno = 0;
-    File file(std::fopen(path.c_str(), "rb"));
-    if (!file) return {false, "Cannot open the snapshot " + path + ErrnoText(errno)};
-    length = std::fread(data.data(), 1, data.size(), file.get());
-    if (std::ferror(file.get())) return {false, "Cannot read the snapshot " + path + ErrnoText(errno)};
-  }
-  if (length < data.size()) {
-    return {false, "The snapshot " + path + " is " + std::to_string(length) + " bytes long; at least " +
+  const FileRead file = ReadInputFile(path, kSnapshotFile);
+  if (!file.ok()) return {false, file.error};
+  return LoadSnapshotImage(cpu, file.bytes, path);
+}
+
+SnapshotResult LoadSnapshotImage(Cpu& cpu, std::span<const uint8_t> data, const std::string& name) {
+  if (data.size() < kPssDataEnd) {
+    return {false, "The snapshot \"" + name + "\" is " + std::to_string(data.size()) + " bytes long; at least " +
                        std::to_string(kPssDataEnd) + " bytes are needed"};
   }
 

@@ -2,7 +2,6 @@
 // and the "*.obj" program loader. None of them goes through the port hooks.
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 
 #include "monitor/hex.h"
 #include "monitor/z80mon.h"
@@ -39,17 +38,6 @@ int64_t ReadStartAddress(const std::string& text) {
   if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
   for (; i < s.size() && IsDigit(s[i]); ++i) value = std::min(kCap, value * 10 + (s[i] - '0'));
   return negative ? -value : value;
-}
-
-// Reads at most Mem's size of a file; false if it cannot be opened or read.
-bool ReadImage(const std::string& path, std::vector<uint8_t>& bytes) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  bytes.resize(kMemSize);
-  file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (file.bad()) return false;
-  bytes.resize(static_cast<size_t>(file.gcount()));
-  return true;
 }
 
 }  // namespace
@@ -106,9 +94,9 @@ void Z80mon::cMemDump_Click() {
   // A fresh file of exactly the memory size (an older, longer dump keeps no
   // stale bytes), replaced in one rename so a failed write loses nothing.
   const std::string name(kMemDumpFile);
-  if (!ReplaceFile(name, std::string_view(reinterpret_cast<const char*>(cpu_.Mem.data()), cpu_.Mem.size()))
-           .empty())
-    host_.MessageBox("Cannot write the memory dump \"" + name + "\".", "");
+  const std::string reason =
+      ReplaceFile(name, std::string_view(reinterpret_cast<const char*>(cpu_.Mem.data()), cpu_.Mem.size()));
+  if (!reason.empty()) host_.MessageBox("Cannot write the memory dump \"" + name + "\": " + reason, "");
 }
 
 void Z80mon::File1_Click(size_t index) {
@@ -116,15 +104,15 @@ void Z80mon::File1_Click(size_t index) {
 }
 
 void Z80mon::File1_Click(const std::string& name) {
-  // Read first: a vanished or unreadable file leaves Mem and the list alone.
-  std::vector<uint8_t> bytes;
-  if (!ReadImage(FindDataFile(name), bytes)) {
-    host_.MessageBox("Cannot read the program image \"" + name + "\".", "");
+  // A vanished or unreadable file leaves Mem and the list alone.
+  const FileRead image = LoadImage(FindDataFile(name), kProgramImage, cpu_.Mem);
+  if (!image.ok()) {
+    host_.MessageBox(image.error, "");
     return;
   }
-  std::copy(bytes.begin(), bytes.end(), cpu_.Mem.begin());
   File1Visible = false;
   Changed();
+  if (!image.note.empty()) host_.MessageBox(image.note, "");
 }
 
 }  // namespace primo

@@ -2,8 +2,7 @@
 // the layout of the mnemonic list, a double click on List2 saves its items.
 // Both build the whole output first and replace the file in one rename, so a
 // failure never leaves a half-written or damaged file behind.
-#include <filesystem>
-#include <fstream>
+#include <sstream>
 
 #include "monitor/z80mon.h"
 #include "platform/files.h"
@@ -11,8 +10,6 @@
 namespace primo {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr std::string_view kCrLf = "\r\n";
 
@@ -55,13 +52,12 @@ std::string ListLayout(std::string s) {
 void Z80mon::cTools_Click() {
   const std::string inName(kOpcodesInFile);
   const std::string outName(kOpcodesOutFile);
-  std::error_code error;
-  std::ifstream in;
-  if (!fs::is_directory(inName, error)) in.open(inName, std::ios::binary);
-  if (!in.is_open()) {
-    host_.MessageBox("Cannot open the opcode list \"" + inName + "\".", "");
+  const FileRead listing = ReadInputFile(inName, kOpcodeList);
+  if (!listing.ok()) {
+    host_.MessageBox(listing.error, "");
     return;
   }
+  std::istringstream in(std::string(listing.bytes.begin(), listing.bytes.end()));
   // A line that cannot be read leaves s as it was: a short input repeats its
   // last line up to the full count.
   std::string s;
@@ -73,9 +69,8 @@ void Z80mon::cTools_Click() {
     content += s;
     content += kCrLf;
   }
-  if (!ReplaceFile(outName, content).empty()) {
-    host_.MessageBox("Cannot write the opcode list \"" + outName + "\".", "");
-  }
+  if (const std::string reason = ReplaceFile(outName, content); !reason.empty())
+    host_.MessageBox("Cannot write the opcode list \"" + outName + "\": " + reason, "");
 }
 
 void Z80mon::List2_DblClick() {
@@ -86,7 +81,8 @@ void Z80mon::List2_DblClick() {
     content += kCrLf;
   }
   const std::string name(kOutOpcFile);
-  if (!ReplaceFile(name, content).empty()) host_.MessageBox("Cannot write the list \"" + name + "\".", "");
+  if (const std::string reason = ReplaceFile(name, content); !reason.empty())
+    host_.MessageBox("Cannot write the list \"" + name + "\": " + reason, "");
 }
 
 }  // namespace primo

@@ -2,6 +2,7 @@
 // loop then steps one instruction at a time, names it and compares the state
 // with the log's next line in every column that matters.
 #include <filesystem>
+#include <array>
 #include <istream>
 
 #include "monitor/mnemonics.h"
@@ -25,26 +26,17 @@ bool ReadTextLine(std::istream& in, std::string& line) {
 }
 
 void Z80mon::CloseTraceLog() {
-  if (traceLog_.is_open()) traceLog_.close();
-  traceLog_.clear();
+  traceLog_.close();
 }
 
 void Z80mon::Check1_Click() {
   CloseTraceLog();
   if (Check1) {
-    const std::string name(kTraceLogFile);
-    std::error_code error;
-    // A directory would open and then read as an empty log.
-    if (std::filesystem::is_directory(name, error)) {
-      error = std::make_error_code(std::errc::is_a_directory);
-    } else {
-      traceLog_.open(name, std::ios::binary);
-    }
-    if (error || !traceLog_.is_open()) {
-      CloseTraceLog();
+    // Read a line at a time, so a trace of any length is fine.
+    if (const std::string error = traceLog_.open(std::string(kTraceLogFile), "trace log"); !error.empty()) {
       Check1 = false;
       Changed();
-      host_.MessageBox("Cannot open the trace log \"" + name + "\".", "");
+      host_.MessageBox(error, "");
       return;
     }
   }

@@ -40,18 +40,24 @@ const TraceStep::Name& TraceStep::Count(Cpu& cpu) {
   return name;
 }
 
-TraceWriter::TraceWriter(std::ostream& out) : out_(out), block_(kBlockSize) {}
+TraceWriter::TraceWriter(std::ostream& out) : stream_(&out), block_(kBlockSize) {}
+
+TraceWriter::TraceWriter(OutputFile& out) : file_(&out), block_(kBlockSize) {}
 
 TraceWriter::~TraceWriter() { WriteBlock(); }
 
 void TraceWriter::WriteBlock() {
-  out_.write(block_.data(), static_cast<std::streamsize>(used_));
+  if (stream_) {
+    stream_->write(block_.data(), static_cast<std::streamsize>(used_));
+  } else {
+    file_->Write(std::string_view(block_.data(), used_));
+  }
   used_ = 0;
 }
 
 bool TraceWriter::Flush() {
   WriteBlock();
-  return static_cast<bool>(out_.flush());
+  return stream_ ? static_cast<bool>(stream_->flush()) : true;
 }
 
 }  // namespace primo

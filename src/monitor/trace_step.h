@@ -14,6 +14,7 @@
 #include "cpu/cpu.h"
 #include "monitor/mnemonics.h"
 #include "monitor/trace_line.h"
+#include "platform/files.h"
 
 namespace primo {
 
@@ -53,6 +54,8 @@ class TraceStep {
 class TraceWriter {
  public:
   explicit TraceWriter(std::ostream& out);
+  // Into a file that is replaced only once complete; its Commit reports errors.
+  explicit TraceWriter(OutputFile& out);
   ~TraceWriter();  // flushes; call Flush() first to see errors
   TraceWriter(const TraceWriter&) = delete;
   TraceWriter& operator=(const TraceWriter&) = delete;
@@ -72,7 +75,8 @@ class TraceWriter {
   static constexpr size_t kBlockSize = size_t{1} << 20;
   void WriteBlock();
 
-  std::ostream& out_;
+  std::ostream* stream_ = nullptr;
+  OutputFile* file_ = nullptr;
   std::vector<char> block_;
   size_t used_ = 0;
 };

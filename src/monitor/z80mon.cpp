@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 
 #include "monitor/hex.h"
 #include "monitor/mnemonics.h"
@@ -49,15 +50,15 @@ void Z80mon::Form_Load() {
   File1 = host_.ListFiles(kFile1Pattern);
   // A bad ROM name must not end the program: memory stays zeroed and the user
   // can correct Text4 and press "Reset".
-  switch (cpu_.LoadRom(FindDataFile(Text4))) {
-    case Cpu::RomLoad::Ok: break;
-    case Cpu::RomLoad::Missing:
-      host_.MessageBox("Cannot open the ROM image \"" + Text4 + "\"" + LookedIn(Text4) + ".", "");
-      break;
-    case Cpu::RomLoad::Unreadable:
-      host_.MessageBox("Cannot read the ROM image \"" + Text4 + "\".", "");
-      break;
+  const std::string romPath = FindDataFile(Text4);
+  const FileRead rom = LoadImage(romPath, kRomImage, cpu_.Mem);
+  if (!rom.ok()) {
+    // Where a bare name was searched for, say where.
+    std::error_code ec;
+    const bool absent = !std::filesystem::exists(romPath, ec);
+    host_.MessageBox(rom.error + (absent ? LookedIn(Text4) : std::string()), "");
   }
+  if (!rom.note.empty()) host_.MessageBox(rom.note, "");
   ReDraw();
 }
 
@@ -115,6 +116,12 @@ void Z80mon::EmuCore() {
   } catch (const ProgramEnd&) {
     host_.Quit();
   } catch (const LoopAbort&) {
+  } catch (const Livelock& stop) {
+    // Back to the stopped state: the user can look at memory, fix it or reset.
+    Changed();
+    host_.MessageBox("The run stopped at PC " + Hex4(stop.pc) + " h: " + std::to_string(kLivelockReports) +
+                         " instructions in a row took no clock cycles (unimplemented opcodes).",
+                     "");
   }
 }
 

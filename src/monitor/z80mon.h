@@ -10,7 +10,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,6 +18,7 @@
 #include "cpu/cpu.h"
 #include "monitor/trace_line.h"
 #include "monitor/trace_step.h"
+#include "platform/files.h"
 #include "platform/host.h"
 
 namespace primo {
@@ -104,6 +104,12 @@ inline constexpr int kHexMonRows = 11;
 // The highest start address whose 11 rows still lie inside Mem.
 inline constexpr int32_t kHexMonLastStart = kMemSize - kHexMonRows * 16;  // 130896
 inline constexpr std::string_view kMemDumpFile = "mem.bin";
+// Both memory images fill Mem from address 0; a longer file is cut to it.
+inline constexpr InputKind kRomImage{"ROM image", kMemSize, true};
+inline constexpr InputKind kProgramImage{"program image", kMemSize, true};
+// The raw listing: the tool reads 1400 short lines; anything near this size
+// is not such a listing.
+inline constexpr InputKind kOpcodeList{"opcode list", 1 << 20};
 // The reference trace "Verify Log file" opens, in the current directory.
 inline constexpr std::string_view kTraceLogFile = "trace.log";
 // "Tools": the raw opcode listing in, the list layout out, always this many lines.
@@ -244,7 +250,7 @@ class Z80mon {
   Cpu& cpu_;
   Host& host_;
   bool running_ = false;
-  std::ifstream traceLog_;
+  InputStream traceLog_;
   TraceStep traceStep_;
 };
 

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/files.h"
+
 namespace primo {
 
 PngResult WritePng(const std::string& path, std::span<const uint32_t> image, int width, int height) {
@@ -25,11 +27,19 @@ PngResult WritePng(const std::string& path, std::span<const uint32_t> image, int
   png.width = static_cast<png_uint_32>(width);
   png.height = static_cast<png_uint_32>(height);
   png.format = PNG_FORMAT_RGB;
-  if (!png_image_write_to_file(&png, path.c_str(), 0, rgb.data(), 0, nullptr)) {
-    std::string error = "Cannot write " + path + ": " + png.message;
+  // Encoded in memory, then written by the one writer: a failure never
+  // leaves a partial picture or removes the old one.
+  const auto failed = [&] {
+    std::string error = "Cannot write \"" + path + "\": " + png.message;
     png_image_free(&png);
-    return {false, error};
-  }
+    return PngResult{false, error};
+  };
+  png_alloc_size_t size = 0;
+  if (!png_image_write_to_memory(&png, nullptr, &size, 0, rgb.data(), 0, nullptr)) return failed();
+  std::vector<char> encoded(size);
+  if (!png_image_write_to_memory(&png, encoded.data(), &size, 0, rgb.data(), 0, nullptr)) return failed();
+  if (const std::string reason = ReplaceFile(path, std::string_view(encoded.data(), size)); !reason.empty())
+    return {false, "Cannot write \"" + path + "\": " + reason};
   return {true, {}};
 }
 

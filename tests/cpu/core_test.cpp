@@ -1,4 +1,4 @@
-// CPU state, memory and ports, ROM loading, the execution loop's frame and
+// CPU state, memory and ports, the execution loop's frame and
 // R bookkeeping, NMI entry and InstrAddr.
 #include <gtest/gtest.h>
 
@@ -514,63 +514,6 @@ TEST_F(CoreTest, NmiThenRetReturns) {
   cpu->Step();
   EXPECT_EQ(cpu->PC, 0x4321);
   EXPECT_EQ(cpu->SP, 0x9000);
-}
-
-// ---- ROM loading ----
-
-class RomTest : public CoreTest {
- protected:
-
-  std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
-    const fs::path path = dir / name;
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return path.string();
-  }
-
-  ScratchDir scratch;
-  const fs::path dir = scratch.path();
-};
-
-TEST_F(RomTest, ShortFileFillsOnlyTheBottom) {
-  const std::string path = Write("primo64a.rom", {0xF3, 0x31, 0x00, 0x40, 0xC3});
-  ASSERT_EQ(cpu->LoadRom(path), Cpu::RomLoad::Ok);
-  EXPECT_EQ(cpu->Mem[0], 0xF3);
-  EXPECT_EQ(cpu->Mem[4], 0xC3);
-  for (size_t i = 5; i < cpu->Mem.size(); ++i) {
-    if (cpu->Mem[i] != 0) {
-      ADD_FAILURE() << "Mem[" << i << "] = " << int(cpu->Mem[i]);
-      break;
-    }
-  }
-}
-
-TEST_F(RomTest, LongFileIsCutAtTheEndOfMem) {
-  std::vector<uint8_t> bytes(kMemSize + 100);
-  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 1);
-  const std::string path = Write("big.rom", bytes);
-  ASSERT_EQ(cpu->LoadRom(path), Cpu::RomLoad::Ok);
-  EXPECT_TRUE(std::equal(cpu->Mem.begin(), cpu->Mem.end(), bytes.begin()));
-}
-
-TEST_F(RomTest, EmptyFileLoadsNothing) {
-  const std::string path = Write("empty.rom", {});
-  cpu->Mem[0] = 0x5A;
-  EXPECT_EQ(cpu->LoadRom(path), Cpu::RomLoad::Ok);
-  EXPECT_EQ(cpu->Mem[0], 0x5A);
-}
-
-TEST_F(RomTest, MissingOrUnreadableFileLeavesMemUntouched) {
-  for (size_t i = 0; i < cpu->Mem.size(); ++i) cpu->Mem[i] = static_cast<uint8_t>(i);
-  const auto before = cpu->Mem;
-  EXPECT_EQ(cpu->LoadRom((dir / "nothing-here.rom").string()), Cpu::RomLoad::Missing);
-  EXPECT_EQ(cpu->Mem, before);
-  EXPECT_EQ(cpu->LoadRom(""), Cpu::RomLoad::Missing);
-  EXPECT_EQ(cpu->Mem, before);
-  // A directory of that name opens but cannot be read.
-  fs::create_directories(dir / "primo64a.rom");
-  EXPECT_NE(cpu->LoadRom((dir / "primo64a.rom").string()), Cpu::RomLoad::Ok);
-  EXPECT_EQ(cpu->Mem, before);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cpu/cpu.h"
+#include "platform/files.h"
 
 namespace primo {
 namespace {
@@ -546,7 +547,7 @@ namespace {
 // through 0, and this machine's costs added up over the run.
 TEST(ExecMainProgram, BcdSum) {
   auto cpu = std::make_unique<Cpu>();
-  ASSERT_EQ(cpu->LoadRom(PRIMO_TEST_PROGRAM_DIR "/bcd_sum.bin"), Cpu::RomLoad::Ok);
+  ASSERT_TRUE(LoadImage(PRIMO_TEST_PROGRAM_DIR "/bcd_sum.bin", {"program", kMemSize}, cpu->Mem).ok());
   int steps = 0;
   for (int32_t before = -1; cpu->PC != before && steps < 1000; ++steps) {
     before = cpu->PC;

@@ -21,7 +21,7 @@ TEST_F(ControllerTest, StepIntoRunsOneWholeInstructionOfEachPrefixClass) {
   RunTo("start");
   // The same program stepped by the core alone, instruction by instruction.
   auto reference = std::make_unique<Cpu>();
-  ASSERT_EQ(reference->LoadRom(std::string(PRIMO_TEST_PROGRAM_DIR) + "/debug_steps.bin"), Cpu::RomLoad::Ok);
+  ASSERT_TRUE(LoadImage(std::string(PRIMO_TEST_PROGRAM_DIR) + "/debug_steps.bin", {"program", kMemSize}, reference->Mem).ok());
   while (reference->PC != At("start")) reference->Step();
   struct Case {
     const char* instruction;

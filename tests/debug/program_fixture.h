@@ -9,6 +9,7 @@
 
 #include "cpu/cpu.h"
 #include "debug/controller.h"
+#include "platform/files.h"
 
 namespace primo {
 
@@ -16,7 +17,7 @@ class ProgramFixture : public testing::Test {
  protected:
   void Load(const std::string& name) {
     const std::string base = std::string(PRIMO_TEST_PROGRAM_DIR) + "/" + name;
-    ASSERT_EQ(cpu->LoadRom(base + ".bin"), Cpu::RomLoad::Ok) << base;
+    ASSERT_TRUE(LoadImage(base + ".bin", {"program", kMemSize}, cpu->Mem).ok()) << base;
     const auto loaded = debug.Symbols().Load(base + ".sym");
     ASSERT_TRUE(loaded.ok) << loaded.error;
     ASSERT_TRUE(loaded.problems.empty()) << loaded.problems.front();

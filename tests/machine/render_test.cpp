@@ -8,6 +8,7 @@
 #include <random>
 
 #include "machine_fixture.h"
+#include "platform/files.h"
 
 namespace primo {
 namespace {
@@ -74,7 +75,7 @@ class RenderTest : public MachineTest {
   }
   void TearDown() override { cpu.AttachHooks(nullptr); }
   void LoadProgram(const char* name) {
-    ASSERT_EQ(cpu.LoadRom(std::string(PRIMO_TEST_PROGRAM_DIR) + "/" + name), Cpu::RomLoad::Ok) << name;
+    ASSERT_TRUE(LoadImage(std::string(PRIMO_TEST_PROGRAM_DIR) + "/" + name, {"program", kMemSize}, cpu.Mem).ok()) << name;
   }
   // The first few differing pixels, and how many differ.
   void ExpectPicture(const std::vector<uint32_t>& want) {

@@ -202,15 +202,15 @@ TEST_F(SnapshotTest, SaveReplacesALongerFileWhole) {
   const auto f = ReadFile("out.pss");
   ASSERT_EQ(f.size(), 49702u);
   EXPECT_EQ(f[18], 0);
-  EXPECT_FALSE(std::filesystem::exists("out.pss.tmp"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 1) << "no temporary file is left";
 }
 
-TEST_F(SnapshotTest, FailedSaveReportsAndKeepsTheOldFile) {
+TEST_F(SnapshotTest, ReadOnlyTargetIsReportedAndKept) {
   WriteFile("out.pss", {1, 2, 3});
-  std::filesystem::create_directory("out.pss.tmp");  // the temporary cannot be created
+  std::filesystem::permissions("out.pss", std::filesystem::perms::owner_read);
   machine.xpsssave_Click();
   ASSERT_EQ(host.boxes.size(), 1u);
-  EXPECT_NE(host.boxes[0].text.find("out.pss"), std::string::npos);
+  EXPECT_EQ(host.boxes[0].text, "Cannot save the snapshot \"out.pss\": it is read-only");
   EXPECT_EQ(ReadFile("out.pss"), (std::vector<uint8_t>{1, 2, 3}));
 }
 
@@ -220,7 +220,7 @@ TEST_F(SnapshotTest, FailedRenameReportsAndCleansUp) {
   ASSERT_EQ(host.boxes.size(), 1u);
   EXPECT_NE(host.boxes[0].text.find("out.pss"), std::string::npos);
   EXPECT_TRUE(std::filesystem::is_directory("out.pss/inside"));
-  EXPECT_FALSE(std::filesystem::exists("out.pss.tmp"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 1) << "no temporary file is left";
 }
 
 TEST_F(SnapshotTest, ChoosingAFileLoadsRefreshesAndRedraws) {

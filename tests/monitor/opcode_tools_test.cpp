@@ -148,7 +148,8 @@ TEST_F(OpcodeToolsTest, MissingInputIsReportedAndNothingIsWritten) {
     if (asDirectory) fs::create_directory("z80opcodes.txt");
     mon.cTools_Click();
     ASSERT_EQ(host.boxes.size(), 1u);
-    EXPECT_EQ(host.boxes[0].text, "Cannot open the opcode list \"z80opcodes.txt\".");
+    EXPECT_EQ(host.boxes[0].text, std::string("Cannot read the opcode list \"z80opcodes.txt\": ") +
+                                      (asDirectory ? "it is a directory" : "No such file or directory"));
     EXPECT_EQ(ReadText("z80opcodes2.txt"), "old");
   }
 }
@@ -159,7 +160,7 @@ TEST_F(OpcodeToolsTest, OutputThatCannotBeWrittenIsReportedAndLeavesNoTemporaryF
   WriteText("z80opcodes2.txt/keep", "kept");
   mon.cTools_Click();
   ASSERT_EQ(host.boxes.size(), 1u);
-  EXPECT_EQ(host.boxes[0].text, "Cannot write the opcode list \"z80opcodes2.txt\".");
+  EXPECT_EQ(host.boxes[0].text, "Cannot write the opcode list \"z80opcodes2.txt\": it is a directory");
   EXPECT_EQ(DirectoryNames(), (std::vector<std::string>{"z80opcodes.txt", "z80opcodes2.txt"}));
   EXPECT_EQ(ReadText("z80opcodes2.txt/keep"), "kept");
 }
@@ -183,7 +184,7 @@ TEST_F(OpcodeToolsTest, List2OutputThatCannotBeWrittenIsReported) {
   mon.List2 = {"NOP"};
   mon.List2_DblClick();
   ASSERT_EQ(host.boxes.size(), 1u);
-  EXPECT_EQ(host.boxes[0].text, "Cannot write the list \"out.opc\".");
+  EXPECT_EQ(host.boxes[0].text, "Cannot write the list \"out.opc\": it is a directory");
   EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"out.opc"});
 }
 

@@ -266,7 +266,8 @@ TEST_F(TraceLogTest, MissingOrUnreadableLogIsReportedAndTheBoxUnticked) {
     if (asDirectory) fs::create_directory("trace.log");
     mon.Check1 = true;
     mon.Check1_Click();
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Cannot open the trace log \"trace.log\"."});
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{std::string("Cannot read the trace log \"trace.log\": ") +
+                                                   (asDirectory ? "it is a directory" : "No such file or directory")});
     EXPECT_FALSE(mon.Check1);
   }
 }

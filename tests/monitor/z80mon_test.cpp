@@ -85,8 +85,8 @@ TEST_F(Z80monTest, MissingRomIsReportedAndResetAfterFixingTheNameLoadsIt) {
   setenv(kDataDirVariable, "", 1);  // no installed firmware to fall back on
   mon.Form_Load();
   ASSERT_EQ(host.boxes.size(), 1u);
-  EXPECT_EQ(host.boxes[0].text, "Cannot open the ROM image \"primo64a.rom\" (looked in " +
-                                    std::filesystem::current_path().string() + ").");
+  EXPECT_EQ(host.boxes[0].text, "Cannot read the ROM image \"primo64a.rom\": No such file or directory (looked in " +
+                                    std::filesystem::current_path().string() + ")");
   EXPECT_FALSE(host.quit);
   EXPECT_EQ(cpu.Mem[0], 0);
   EXPECT_EQ(mon.TextPC, "0");  // the panel is still refreshed
@@ -103,7 +103,7 @@ TEST_F(Z80monTest, UnreadableRomIsReportedAndMemoryStaysZero) {
   cpu.Mem[0] = 7;
   mon.Form_Load();
   ASSERT_EQ(host.boxes.size(), 1u);
-  EXPECT_EQ(host.boxes[0].text, "Cannot read the ROM image \"primo64a.rom\".");
+  EXPECT_EQ(host.boxes[0].text, "Cannot read the ROM image \"primo64a.rom\": it is a directory");
   EXPECT_EQ(cpu.Mem[0], 0);
 }
 
@@ -644,7 +644,7 @@ TEST_F(Z80monTest, MemoryDumpThatCannotBeWrittenIsReported) {
   fs::create_directory("mem.bin");
   mon.cMemDump_Click();
   ASSERT_EQ(host.boxes.size(), 1u);
-  EXPECT_EQ(host.boxes[0].text, "Cannot write the memory dump \"mem.bin\".");
+  EXPECT_EQ(host.boxes[0].text, "Cannot write the memory dump \"mem.bin\": it is a directory");
 }
 
 TEST_F(Z80monTest, ProgramImageIsCopiedFromAddressZero) {
@@ -674,6 +674,9 @@ TEST_F(Z80monTest, ProgramImageLongerThanMemoryFillsOnlyMemory) {
   mon.File1_Click(std::string("big.obj"));
   EXPECT_EQ(cpu.Mem[0], 0x77);
   EXPECT_EQ(cpu.Mem[kMemSize - 1], 0x88);
+  ASSERT_EQ(host.boxes.size(), 1u) << "the cut is reported";
+  EXPECT_EQ(host.boxes[0].text,
+            "The program image \"big.obj\" is longer than 131072 bytes: it was cut to its first 131072 bytes.");
 }
 
 TEST_F(Z80monTest, ProgramImageThatCannotBeReadLeavesMemoryAndListAlone) {
@@ -683,7 +686,8 @@ TEST_F(Z80monTest, ProgramImageThatCannotBeReadLeavesMemoryAndListAlone) {
     host.boxes.clear();
     mon.File1_Click(std::string(name));
     ASSERT_EQ(host.boxes.size(), 1u);
-    EXPECT_EQ(host.boxes[0].text, "Cannot read the program image \"" + std::string(name) + "\".");
+    EXPECT_EQ(host.boxes[0].text, "Cannot read the program image \"" + std::string(name) + "\": " +
+                                      (name == std::string("dir.obj") ? "it is a directory" : "No such file or directory"));
     EXPECT_EQ(cpu.Mem[0], 0x42);
     EXPECT_TRUE(mon.File1Visible);
   }

@@ -30,7 +30,7 @@ class FirmwareTest : public testing::Test {
     symbols_ = ReadSymbols(kFirmwareSymbols);
     for (const char* name : {"font", "font_end", "cursor", "cursor_on", "frames", "RULE_LINE"})
       ASSERT_TRUE(symbols_.count(name)) << name << " missing from " << kFirmwareSymbols;
-    ASSERT_EQ(cpu.LoadRom(kFirmwarePath), Cpu::RomLoad::Ok);
+    ASSERT_TRUE(LoadImage(kFirmwarePath, kRomImage, cpu.Mem).ok());
   }
 
   int Symbol(const std::string& name) const { return symbols_.at(name); }

@@ -60,7 +60,7 @@ class LifeTest : public testing::Test {
   void SetUp() override {
     symbols_ = ReadSymbols(kLifeSymbols);
     ASSERT_TRUE(symbols_.count("generation")) << "generation missing from " << kLifeSymbols;
-    ASSERT_EQ(cpu.LoadRom(kFirmwarePath), Cpu::RomLoad::Ok);
+    ASSERT_TRUE(LoadImage(kFirmwarePath, kRomImage, cpu.Mem).ok());
     const auto image = ReadFile(kLifePath);
     ASSERT_FALSE(image.empty()) << "no program image at " << kLifePath;
     std::copy(image.begin(), image.end(), cpu.Mem.begin());
@@ -127,7 +127,7 @@ TEST_F(LifeTest, NmiAndSpaceStartANewField) {
 TEST(LifeLoad, NmiStartsTheImageLoadedOverTheRunningFirmware) {
   auto owner = std::make_unique<Cpu>();
   Cpu& cpu = *owner;
-  ASSERT_EQ(cpu.LoadRom(kFirmwarePath), Cpu::RomLoad::Ok);
+  ASSERT_TRUE(LoadImage(kFirmwarePath, kRomImage, cpu.Mem).ok());
   for (int frame = 0; frame < 20; ++frame) cpu.RunFrame();
   const auto image = ReadFile(kLifePath);
   ASSERT_FALSE(image.empty()) << "no program image at " << kLifePath;
@@ -149,7 +149,7 @@ TEST(LifeSnapshot, SampleResumesLife) {
   ASSERT_TRUE(symbols.count("generation"));
   auto owner = std::make_unique<Cpu>();
   Cpu& cpu = *owner;
-  ASSERT_EQ(cpu.LoadRom(kFirmwarePath), Cpu::RomLoad::Ok);
+  ASSERT_TRUE(LoadImage(kFirmwarePath, kRomImage, cpu.Mem).ok());
   const auto loaded = LoadSnapshot(cpu, kSamplePssPath);
   ASSERT_TRUE(loaded.ok) << loaded.error;
   const int generation = Word(cpu, symbols.at("generation"));

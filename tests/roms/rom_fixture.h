@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cpu/cpu.h"
+#include "platform/files.h"
 
 namespace primo::romtest {
 
@@ -24,6 +25,8 @@ inline const std::string kFirmwareSymbols = kRunDir + "primo64a.sym";
 inline const std::string kLifePath = kRunDir + "life.obj";
 inline const std::string kLifeSymbols = kRunDir + "life.sym";
 inline const std::string kSamplePssPath = kRunDir + "sample.pss";
+
+inline constexpr InputKind kRomImage{"ROM image", kMemSize, true};
 
 inline constexpr int kScreen = 0xE800;
 inline constexpr int kScreenBytes = 6144;

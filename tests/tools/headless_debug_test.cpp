@@ -109,7 +109,7 @@ TEST_F(HeadlessDebugTest, BadValuesAreNamedWithStatus2) {
       {"--rom " + Program("debug_steps", "bin") + " --symbols " + In("none.sym"), "none.sym"},
       {"--rom " + Program("debug_steps", "bin") + " --symbols " + In("bad.sym"), "is not text"},
       {steps_ + " --load-pss " + In("short.pss"), "is 3 bytes long; at least 49190 bytes are needed"},
-      {steps_ + " --load-pss " + In("none.pss"), "Cannot open the snapshot"},
+      {steps_ + " --load-pss " + In("none.pss"), "Cannot read the snapshot"},
   };
   for (const Case& c : cases) {
     const Result r = RunRunner(c.arguments);

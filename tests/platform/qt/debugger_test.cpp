@@ -26,7 +26,7 @@ class Session {
  public:
   Session() {
     const std::string base = std::string(PRIMO_TEST_PROGRAM_DIR) + "/debug_view";
-    if (emulator.cpu().LoadRom(base + ".bin") != Cpu::RomLoad::Ok) qFatal("no %s.bin", base.c_str());
+    if (!LoadImage(base + ".bin", {"program", kMemSize}, emulator.cpu().Mem).ok()) qFatal("no %s.bin", base.c_str());
     if (!emulator.debugger().Symbols().Load(base + ".sym").ok) qFatal("no %s.sym", base.c_str());
     window.resize(1180, 800);
     window.Refresh();
@@ -277,3 +277,4 @@ int main(int argc, char** argv) {
 }
 
 #include "debugger_test.moc"
+#include "platform/files.h"
