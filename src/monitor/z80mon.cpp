@@ -204,8 +204,9 @@ void Z80mon::EmuCore() {
   running_ = true;
   struct Stop {
     bool& running;
-    ~Stop() { running = false; }
-  } stop{running_};
+    bool& frameRunning;
+    ~Stop() { running = frameRunning = false; }
+  } stop{running_, frameRunning_};
   try {
     // The loop is chosen per frame (the trace check, or whatever the run
     // control needs), so the plain loop pays nothing for either.

@@ -569,7 +569,12 @@ void MonitorWindow::AskTheDesktop(MonitorCommand command) {
       if (openDebugger) openDebugger();
       break;
     case MonitorCommand::cBreakpoints:
-      if (openBreakpoints) openBreakpoints();
+      // The list lives in the debugger window; its owner may only offer that.
+      if (openBreakpoints) {
+        openBreakpoints();
+      } else if (openDebugger) {
+        openDebugger();
+      }
       break;
     default: break;
   }

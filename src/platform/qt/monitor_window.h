@@ -40,7 +40,8 @@ class MonitorWindow : public QMainWindow {
   QList<QAction*> runActions() const;
 
   // "Simulation -> Debugger..." and "Breakpoints...": set by whoever owns
-  // the debugger window; unset, the items do nothing.
+  // the debugger window; unset, the items do nothing ("Breakpoints..."
+  // falls back on openDebugger).
   std::function<void()> openDebugger;
   std::function<void()> openBreakpoints;
   // Asks for the file of "Load Program" (open) or "Save Memory" (save); an
