@@ -204,9 +204,9 @@ void Z80mon::EmuCore() {
   running_ = true;
   struct Stop {
     bool& running;
-    bool& frameRunning;
-    ~Stop() { running = frameRunning = false; }
-  } stop{running_, frameRunning_};
+    bool& cutStep;
+    ~Stop() { running = cutStep = false; }
+  } stop{running_, cutStepOnReport_};
   try {
     // The loop is chosen per frame (the trace check, or whatever the run
     // control needs), so the plain loop pays nothing for either.
@@ -217,7 +217,7 @@ void Z80mon::EmuCore() {
         continue;
       }
       bool stopped = false;
-      frameRunning_ = true;
+      cutStepOnReport_ = !Check1;
       try {
         stopped = Check1 ? RunFrameVerified() : debugger_.RunFrame();
       } catch (const ReportStop&) {
@@ -227,7 +227,7 @@ void Z80mon::EmuCore() {
         cpu_.PC &= kMemMask;
         stopped = true;
       }
-      frameRunning_ = false;
+      cutStepOnReport_ = false;
       if (stopped && debugger_.Paused() && !host_.QuitRequested()) AfterStop();
     }
   } catch (const ProgramEnd&) {
@@ -265,7 +265,7 @@ void Z80mon::MissingOP() {
   host_.MessageBox(text, "");
   cpu_.PrefixClass = Prefix::None;
   if (running_ && host_.QuitRequested()) throw LoopAbort{};
-  if (frameRunning_) throw ReportStop{};
+  if (cutStepOnReport_) throw ReportStop{};
 }
 
 void Z80mon::Timer1_Timer() {

@@ -360,7 +360,10 @@ class Z80mon {
   Host& host_;
   DebugController debugger_{cpu_};
   bool running_ = false;
-  bool frameRunning_ = false;  // an instruction may be on the way
+  // A frame of the plain or checking loop runs: a missing-opcode report
+  // ends its step there. The trace check lets the step finish, so that its
+  // line is still compared and the log stays in step.
+  bool cutStepOnReport_ = false;
   int lastRunOption_ = kOptionSlow;  // what Continue selects again
   std::ifstream traceLog_;
   int64_t traceLine_ = 0;  // lines read from the reference log

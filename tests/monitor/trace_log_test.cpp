@@ -454,6 +454,18 @@ TEST_F(VerifiedRunTest, AMismatchPausesOnItsInstructionWithOneBox) {
   EXPECT_TRUE(mon.Check1);
 }
 
+TEST_F(VerifiedRunTest, AMissingOpcodeStopsOnceAndTheLogStaysInStep) {
+  // NOP / ED 00 (not implemented) / INC A / INC A / JR back to the first INC A
+  WriteText("primo64a.rom", std::string("\x00\xED\x00\x3C\x3C\x18\xFC", 7));
+  const std::vector<std::string> lines = RecordTrace(8);
+  host.boxes.clear();
+  Verify(lines);
+  ASSERT_EQ(host.boxes.size(), 2u);
+  EXPECT_NE(host.boxes[0].text.find("ED0\r\n"), std::string::npos);
+  EXPECT_EQ(host.boxes[1].text, "log file end");  // every line matched
+  EXPECT_EQ(host.beeps, 0);
+}
+
 TEST_F(VerifiedRunTest, EveryGroupIsNamedInTheReport) {
   WriteText("primo64a.rom", LoopRom());
   std::vector<std::string> lines = RecordTrace(3 + kLoopLength);
