@@ -114,7 +114,9 @@ TEST_F(RunControlTest, MissingOpcodePausesOnItWithOneBox) {
     SCOPED_TRACE(withBreakpoint);
     Start(kMissing);
     mon.Debugger().Model().Clear();
-    if (withBreakpoint) ASSERT_TRUE(mon.Debugger().Model().AddBreakpoint(0x4000).ok);
+    if (withBreakpoint) {
+      ASSERT_TRUE(mon.Debugger().Model().AddBreakpoint(0x4000).ok);
+    }
     mon.Option_Click(kOptionSlow);
     host.boxes.clear();
     host.quit = false;
