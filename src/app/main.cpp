@@ -8,6 +8,8 @@
 // both windows, --screenshot-monitor FILE the monitor window alone, after
 // --run has pressed "STEP" (if given) and --after MS milliseconds (default
 // 3000) have passed; then the program ends.
+#include <QAction>
+#include <optional>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QPixmap>
@@ -52,6 +54,13 @@ int main(int argc, char** argv) {
   host.SetOpenFile([&](const std::string& path) { primo::OpenFile(emulator, host, path); });
   // Hidden until asked for, or until the run first stops at a breakpoint.
   primo::DebuggerWindow debugger(emulator);
+  monitor.openDebugger = [&] { debugger.ShowWindow(); };
+  debugger.runCommand = [&](primo::MonitorCommand command) {
+    if (QAction* action = monitor.action(command)) action->trigger();
+  };
+  debugger.onSelect = [&](int32_t address) {
+    emulator.monitor().DebuggerCursor = address >= 0 ? std::optional<int32_t>(address) : std::nullopt;
+  };
   emulator.Start();
   if (host.QuitRequested()) return 0;
   if (!parser.positionalArguments().isEmpty()) {

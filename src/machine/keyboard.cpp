@@ -1,6 +1,8 @@
 // Host virtual-key codes (Windows numbering) to keyboard-matrix positions.
 // A press sets bit 0 of PortIn[position], a release clears it.
+#include <algorithm>
 #include <array>
+#include <string>
 
 #include "machine/primo64a.h"
 
@@ -34,6 +36,37 @@ constexpr std::array<int8_t, 256> BuildKeyLookup() {
 }
 constexpr std::array<int8_t, 256> kKeyLookup = BuildKeyLookup();
 
+// The name of a key of kKeyTable as its keycap shows it.
+std::string KeyName(int keyCode) {
+  if ((keyCode >= 'A' && keyCode <= 'Z') || (keyCode >= '0' && keyCode <= '9'))
+    return std::string(1, static_cast<char>(keyCode));
+  switch (keyCode) {
+    case 8: return "Backspace";
+    case 13: return "Enter";
+    case 32: return "Space";
+    case 35: return "End";
+    case 37: return "Left";
+    case 38: return "Up";
+    case 39: return "Right";
+    case 40: return "Down";
+    case 106: return "Keypad *";
+    case 110: return "Keypad .";
+    case 186: return ";";
+    case 187: return "=";
+    case 188: return ",";
+    case 189: return "-";
+    case 190: return ".";
+    case 191: return "/";
+    case 192: return "`";
+    case 219: return "[";
+    case 220: return "\\";
+    case 221: return "]";
+    case 222: return "'";
+    case 226: return "< (beside left Shift)";
+    default: return "key " + std::to_string(keyCode);
+  }
+}
+
 constexpr int kShiftPosition = 3;
 constexpr int kCtrlPosition = 7;
 
@@ -41,6 +74,17 @@ constexpr int kCtrlPosition = 7;
 
 void Primo64a::ReleaseKeys() {
   for (int position = 0; position < kKeyPositions; ++position) cpu_.PortIn[position] &= 0xFE;
+}
+
+std::string HostKeyList() {
+  std::array<int, kKeyTable.size()> codes{};
+  for (size_t i = 0; i < kKeyTable.size(); ++i) codes[i] = kKeyTable[i].keyCode;
+  std::sort(codes.begin(), codes.end());
+  std::string text = "In the machine window these host keys reach the Primo keyboard:\n";
+  for (size_t i = 0; i < codes.size(); ++i) text += (i ? ", " : "") + KeyName(codes[i]);
+  text += ".\nShift and Ctrl, and any key outside this list pressed with them, are the Primo's Shift and Ctrl.\n"
+          "Alt+Enter switches full screen.";
+  return text;
 }
 
 int KeyPosition(int keyCode) {

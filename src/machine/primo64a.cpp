@@ -29,8 +29,22 @@ void Primo64a::Form_Load() {
 
 void Primo64a::Form_Unload() { host_.Quit(); }
 
+int Primo64a::Timer2Interval() const {
+  if (monitor_.SpeedPacing() == Pacing::Real) return kTick50Ms;
+  return set25 ? kTick25Ms : kTick50Ms;
+}
+
+bool Primo64a::Paced() const {
+  switch (monitor_.SpeedPacing()) {
+    case Pacing::Unpaced: return false;
+    case Pacing::Real: return true;
+    case Pacing::Window: break;
+  }
+  return c50Hz;
+}
+
 void Primo64a::ReDraw() {
-  if (c50Hz) {
+  if (Paced()) {
     // Timer2 fires from DoEvents; a quit request must not leave us waiting.
     while (frameTick == 0 && !host_.QuitRequested()) {
       host_.Sleep(2);
@@ -124,6 +138,8 @@ void Primo64a::SaveSnapshotAs(const std::string& path) {
 
 void Primo64a::xrestart_Click() { monitor_.ResetMachine(); }
 
+void Primo64a::xstart_Click() { monitor_.SetRunPaused(!monitor_.RunPaused()); }
+
 void Primo64a::xabout_Click() {
   host_.MessageBox("Primo A64 " PRIMO_VERSION
                    "\nAn emulator of the Primo A64 home computer with a Z80 monitor and debugger.",
@@ -145,7 +161,7 @@ void Primo64a::MenuClick(MenuCommand command) {
     case MenuCommand::xsnapsave:
     case MenuCommand::xscreenshot: break;  // AsksForAFile: the desktop's dialog comes first
     case MenuCommand::xrestart: xrestart_Click(); break;
-    case MenuCommand::xstart: break;
+    case MenuCommand::xstart: xstart_Click(); break;
     case MenuCommand::xsound: xsound_Click(); break;
     case MenuCommand::xfullscreen: xfullscreen_Click(); break;
     case MenuCommand::set25: set25_Click(); break;
@@ -162,6 +178,7 @@ bool Primo64a::IsChecked(MenuCommand command) const {
     case MenuCommand::set50: return set50;
     case MenuCommand::c50Hz: return c50Hz;
     case MenuCommand::xfullscreen: return FullScreen;
+    case MenuCommand::xstart: return monitor_.RunPaused();
     default: return false;
   }
 }

@@ -71,6 +71,8 @@ SnapshotResult LoadSnapshotImage(Cpu& cpu, std::span<const uint8_t> data, const 
 // The matrix position of a host virtual-key code, or -1 when the key is not
 // in the table (the Shift/Ctrl rule then applies).
 int KeyPosition(int keyCode);
+// The host keys the machine takes, by name, for a help text.
+std::string HostKeyList();
 // Key positions 0..63 of the matrix.
 inline constexpr int kKeyPositions = 64;
 
@@ -130,7 +132,7 @@ inline constexpr std::array<MenuItem, 5> kFileMenuItems{{
 }};
 inline constexpr std::array<MenuItem, 4> kHwMenuItems{{
     {MenuCommand::xrestart, "xrestart", "Restart", false},
-    {MenuCommand::xstart, "xstart", "Pause", false},
+    {MenuCommand::xstart, "xstart", "Pause", true},
     {MenuCommand::xsound, "xsound", "Sound", true},
     {MenuCommand::xfullscreen, "xfullscreen", "Full Screen", true},
 }};
@@ -180,6 +182,15 @@ class Primo64a {
   bool c50Hz = false;
   // The window fills the screen.
   bool FullScreen = false;
+
+  // The pacing tick: one frame per tick while pacing is on. "FPS" chooses
+  // it ("50": 20 ms, "25": 40 ms); the monitor's "Real" asks for 50 always.
+  static constexpr int kTick50Ms = 20;
+  static constexpr int kTick25Ms = 40;
+  int Timer2Interval() const;
+  // Whether ReDraw waits for the tick: "50Hz", unless the monitor's "Speed"
+  // says otherwise.
+  bool Paced() const;
 
   // Frames drawn since the last caption update; empty until the first ReDraw.
   std::optional<int> fpsCount;
@@ -237,6 +248,8 @@ class Primo64a {
   void ReleaseKeys();
   void Command2_Click() {}
   void xrestart_Click();
+  // "Pause": pauses or continues the run, as the monitor's "Step by Step".
+  void xstart_Click();
   void xfullscreen_Click() { FullScreen = !FullScreen; }
   void xabout_Click();
 

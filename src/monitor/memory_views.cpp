@@ -2,8 +2,13 @@
 // and the "*.obj" program loader. None of them goes through the port hooks.
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 
+#include "debug/symbols.h"
 #include "monitor/hex.h"
+#include "monitor/number_entry.h"
 #include "monitor/z80mon.h"
 #include "platform/data_dir.h"
 #include "platform/files.h"
@@ -42,10 +47,19 @@ int64_t ReadStartAddress(const std::string& text) {
 
 }  // namespace
 
-void Z80mon::HexMonRefresh() {
+void Z80mon::HexMonRefresh() { HexMonRows(false); }
+
+void Z80mon::RefreshPanels() {
+  ReDraw();
+  HexMonRows(true);
+  Text17_Change();
+}
+
+void Z80mon::HexMonRows(bool quiet) {
   if (!Check3) return;
   const int64_t start = ReadStartAddress(Text30);
   if (start < 0 || start > kHexMonLastStart) {
+    if (quiet) return;  // a refresh of its own accord does not complain
     host_.MessageBox("The start address \"" + Text30 + "\" is outside 0 to " + std::to_string(kHexMonLastStart) +
                          ".",
                      "");
@@ -77,16 +91,11 @@ void Z80mon::VScroll1_Scroll() { VScroll1_Change(); }
 
 void Z80mon::Text17_Change() {
   if (Text17.empty()) Text17.assign(1, '0');
-  // A live field: anything but a whole address inside Mem just shows nothing.
-  const size_t first = Text17.find_first_not_of(' ');
-  const size_t last = Text17.find_last_not_of(' ');
-  int64_t address = -1;
-  if (first != std::string::npos && last - first < 7) {
-    address = 0;
-    for (size_t i = first; i <= last && address >= 0; ++i)
-      address = IsDigit(Text17[i]) ? address * 10 + (Text17[i] - '0') : -1;
-  }
-  Text21 = address >= 0 && address < kMemSize ? std::to_string(cpu_.Mem[address]) : "";
+  // A live field: anything but a whole decimal address inside Mem just
+  // shows nothing.
+  int64_t address = 0;
+  const bool ok = ReadWholeNumber(Text17, 10, kMemSize - 1, address) == EntryRead::Ok;
+  Text21 = ok ? std::to_string(cpu_.Mem[static_cast<size_t>(address)]) : "";
   Changed();
 }
 
@@ -104,15 +113,67 @@ void Z80mon::File1_Click(size_t index) {
 }
 
 void Z80mon::File1_Click(const std::string& name) {
-  // A vanished or unreadable file leaves Mem and the list alone.
-  const FileRead image = LoadImage(FindDataFile(name), kProgramImage, cpu_.Mem);
-  if (!image.ok()) {
-    host_.MessageBox(image.error, "");
-    return;
-  }
+  if (!LoadProgramImage(FindDataFile(name))) return;
   File1Visible = false;
   Changed();
+}
+
+void Z80mon::LoadProgram(const std::string& path) {
+  if (LoadProgramImage(path)) Changed();
+}
+
+bool Z80mon::LoadProgramImage(const std::string& path) {
+  // A vanished or unreadable file leaves Mem, the list and the labels alone.
+  const FileRead image = primo::LoadImage(path, kProgramImage, cpu_.Mem);
+  if (!image.ok()) {
+    host_.MessageBox(image.error, "");
+    return false;
+  }
   if (!image.note.empty()) host_.MessageBox(image.note, "");
+  // The labels of another program would name the wrong code.
+  SymbolTable& symbols = debugger_.Symbols();
+  symbols.Clear();
+  const std::filesystem::path beside = std::filesystem::path(path).replace_extension(".sym");
+  std::error_code error;
+  if (std::filesystem::is_regular_file(beside, error)) {
+    const SymbolTable::LoadResult loaded = symbols.Load(beside.string());
+    if (!loaded.ok) {
+      host_.MessageBox(loaded.error, "");
+    } else if (!loaded.problems.empty()) {
+      host_.MessageBox(std::to_string(loaded.problems.size()) + " lines of the symbol file were skipped; the first: " +
+                           loaded.problems.front(),
+                       "");
+    }
+  }
+  return true;
+}
+
+std::optional<std::pair<int32_t, int32_t>> Z80mon::MemoryRange(std::string_view start, std::string_view end,
+                                                               std::string& error) const {
+  const int32_t last = kMemSize - 1;
+  const SymbolTable* symbols = &debugger_.Symbols();
+  const std::optional<int32_t> first = ParseAddress(Trimmed(start), symbols, last, error);
+  if (!first) return std::nullopt;
+  const std::optional<int32_t> final = ParseAddress(Trimmed(end), symbols, last, error);
+  if (!final) return std::nullopt;
+  if (*final < *first) {
+    error = "the end " + Trimmed(end) + " lies before the start " + Trimmed(start);
+    return std::nullopt;
+  }
+  return std::pair{*first, *final};
+}
+
+void Z80mon::SaveMemory(std::string_view start, std::string_view end, const std::string& path) {
+  std::string error;
+  const auto range = MemoryRange(start, end, error);
+  if (!range) {
+    host_.MessageBox("Save Memory: " + error + ".", "");
+    return;
+  }
+  const std::string_view bytes(reinterpret_cast<const char*>(cpu_.Mem.data()) + range->first,
+                               static_cast<size_t>(range->second - range->first + 1));
+  if (const std::string failed = ReplaceFile(path, bytes); !failed.empty())
+    host_.MessageBox("Cannot write \"" + path + "\": " + failed + ".", "");
 }
 
 }  // namespace primo

@@ -5,6 +5,7 @@
 
 #include "monitor/hex.h"
 #include "monitor/mnemonics.h"
+#include "monitor/number_entry.h"
 #include "monitor/register_table.h"
 #include "monitor/z80mon.h"
 
@@ -24,12 +25,9 @@ void Z80mon::ReDraw() {
     if (row.hex.text != nullptr) this->*row.hex.text = HexAtLeast(value, row.hexDigits);
   }
   // Item i is bit i of F (C at 0 ... S at 7); F' from item 16.
-  const std::array<uint8_t, 8> f = {c.FlagC, c.FlagN, c.FlagPV, c.Flag3, c.FlagH, c.Flag5, c.FlagZ, c.FlagS};
-  const std::array<uint8_t, 8> alt = {c.AltFlagC, c.AltFlagN, c.AltFlagPV, c.AltFlag3,
-                                      c.AltFlagH, c.AltFlag5, c.AltFlagZ,  c.AltFlagS};
   for (size_t i = 0; i < 8; ++i) {
-    TFlag[i] = dec(f[i]);
-    TFlag[16 + i] = dec(alt[i]);
+    TFlag[i] = dec(c.*kFlagBits[i]);
+    TFlag[16 + i] = dec(c.*kAltFlagBits[i]);
   }
   TextTact = dec(c.TStates);
   textInstCount = dec(c.InstrCount);
@@ -58,12 +56,53 @@ bool Z80mon::ReadRegisterEntry(const RegisterRow& row, int32_t& out) {
   return true;
 }
 
-void Z80mon::RegisterBox_KeyDown(const RegisterRow& row, int keyCode, int /*shift*/) {
-  if (keyCode != kKeyEnter || !row.editable) return;
-  int32_t value = 0;
-  if (!ReadRegisterEntry(row, value)) return;
-  cpu_.*row.value = value;
-  HIBAELL();
+void Z80mon::RegisterBox_KeyDown(const RegisterRow& row, int keyCode, int shift) {
+  RegisterBox_KeyDown(row, row.hex, keyCode, shift);
+}
+
+void Z80mon::RegisterBox_KeyDown(const RegisterRow& row, const RegisterBox& box, int keyCode, int /*shift*/) {
+  if (keyCode != kKeyEnter || box.text == nullptr) return;
+  const bool hex = box.text == row.hex.text;
+  if (row.editable && hex) {
+    // A and IY: read as they always were, running or not.
+    int32_t value = 0;
+    if (!ReadRegisterEntry(row, value)) return;
+    cpu_.*row.value = value;
+    HIBAELL();
+    return;
+  }
+  // While the program runs the other boxes are only text.
+  if (!Stopped()) return;
+  const std::string& text = this->*box.text;
+  const std::string range = hex ? "0 to " + HexDigits(row.max) : "0 to " + std::to_string(row.max);
+  const std::string where = "register " + std::string(row.label) + " (" + range + ")";
+  int64_t value = 0;
+  switch (ReadWholeNumber(text, hex ? 16 : 10, row.max, value)) {
+    case EntryRead::Ok: break;
+    case EntryRead::NotANumber:
+      host_.MessageBox("\"" + text + "\" is not a " + (hex ? "hexadecimal" : "decimal") + " number for " + where +
+                           ".",
+                       "");
+      return;
+    case EntryRead::TooLarge:
+      host_.MessageBox("The value " + Trimmed(text) + " does not fit " + where + ".", "");
+      return;
+  }
+  cpu_.*row.value = static_cast<int32_t>(value);
+  ReDraw();
+}
+
+void Z80mon::TFlag_KeyDown(size_t index, int keyCode) {
+  const bool alt = index >= 16 && index < 24;
+  if (keyCode != kKeyEnter || !(index < 8 || alt) || !Stopped()) return;
+  const std::string& text = TFlag[index];
+  int64_t value = 0;
+  if (ReadWholeNumber(text, 10, 1, value) != EntryRead::Ok) {
+    host_.MessageBox("The value \"" + text + "\" does not fit flag " + TFlag[index + 8] + " (0 or 1).", "");
+    return;
+  }
+  cpu_.*(alt ? kAltFlagBits[index - 16] : kFlagBits[index]) = static_cast<uint8_t>(value);
+  ReDraw();
 }
 
 void Z80mon::textah_KeyDown(int keyCode, int shift) {

@@ -60,6 +60,14 @@ inline constexpr RegisterRow kRegisterRows[] = {
     {Panel::InterruptControll, "IFF2", &CpuState::IFF2, 1, 0, 0, {"textIFF2", &Z80mon::textIFF2}, {}},
 };
 
+// The flag behind TFlag item i (0-7) and item 16 + i: bit i of F and F'.
+inline constexpr uint8_t CpuState::*kFlagBits[8] = {
+    &CpuState::FlagC, &CpuState::FlagN, &CpuState::FlagPV, &CpuState::Flag3,
+    &CpuState::FlagH, &CpuState::Flag5, &CpuState::FlagZ,  &CpuState::FlagS};
+inline constexpr uint8_t CpuState::*kAltFlagBits[8] = {
+    &CpuState::AltFlagC, &CpuState::AltFlagN, &CpuState::AltFlagPV, &CpuState::AltFlag3,
+    &CpuState::AltFlagH, &CpuState::AltFlag5, &CpuState::AltFlagZ,  &CpuState::AltFlagS};
+
 // The row whose hex box is called `hexName`; nullptr if none.
 constexpr const RegisterRow* FindRegisterRow(std::string_view hexName) {
   for (const RegisterRow& row : kRegisterRows)

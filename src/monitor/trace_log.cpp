@@ -31,6 +31,7 @@ void Z80mon::CloseTraceLog() {
 
 void Z80mon::Check1_Click() {
   CloseTraceLog();
+  traceLine_ = 0;
   if (Check1) {
     // Read a line at a time, so a trace of any length is fine.
     if (const std::string error = traceLog_.open(std::string(kTraceLogFile), "trace log"); !error.empty()) {
@@ -47,13 +48,14 @@ void Z80mon::LogELL() {
   if (!Check1) return;
   std::string reference;
   if (!traceLog_.is_open() || !ReadTextLine(traceLog_, reference)) {
+    StopForReport(StopKind::TraceMismatch, "log file end");
     host_.MessageBox("log file end", "");
-    SelectedOption = kOptionStepByStep;
     Check1 = false;
     CloseTraceLog();
     Changed();
     return;
   }
+  ++traceLine_;
   std::string state = StateLine(cpu_, Textmnemonik);
   // PlaceField never writes past the end, so a short reference line takes
   // what fits and then differs in length: a mismatch, never a fault.
@@ -67,9 +69,9 @@ void Z80mon::LogELL() {
   textLOG = state;
   if (textLOG != textLOGok) {
     host_.Beep();
+    StopForReport(StopKind::TraceMismatch, "line " + std::to_string(traceLine_));
     Changed();
     host_.MessageBox("LOG NOT EQUAL", Textmnemonik);
-    SelectedOption = kOptionStepByStep;
     host_.SetClipboardText(Textmnemonik);
     Changed();
     return;
@@ -78,17 +80,26 @@ void Z80mon::LogELL() {
   textLOG2 = textLOGok;
 }
 
-void Z80mon::RunFrameVerified() {
+bool Z80mon::RunFrameVerified() {
   // The list can change only at a frame yield.
   traceStep_.UseList(MnemonicList);
   bool frameEnded = false;
   while (!frameEnded) {
-    frameEnded = cpu_.Step();
-    if (host_.QuitRequested()) return;  // closed during the frame yield
+    // Through the run control, one instruction at a time, so breakpoints and
+    // steps hold here too. Every instruction takes T-states, so a count of
+    // 0 after it means the frame ended.
+    int64_t done = 0;
+    const bool stopped = debugger_.RunInstructions(1, &done);
+    if (host_.QuitRequested()) return false;  // closed during the frame yield
+    if (done == 0) return stopped;            // stopped before it ran
+    frameEnded = cpu_.TStates == 0;
     Textmnemonik = traceStep_.Count(cpu_).text;
     LogELL();
-    if (host_.QuitRequested()) return;  // closed while a report was open
+    if (host_.QuitRequested()) return false;  // closed while a report was open
+    // A report, or a pause from the frame yield, stops after this instruction.
+    if (debugger_.Paused()) return true;
   }
+  return false;
 }
 
 }  // namespace primo

@@ -10,12 +10,17 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <fstream>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cpu/cpu.h"
+#include "debug/controller.h"
 #include "monitor/trace_line.h"
 #include "monitor/trace_step.h"
 #include "platform/files.h"
@@ -26,15 +31,24 @@ namespace primo {
 // ---- captions and initial texts the front end shows ----
 
 inline constexpr std::string_view kZ80monCaption = "Z80 Core";
+// The project in one line, for "Help -> About".
+inline constexpr std::string_view kProjectDescription =
+    "An emulator of the Primo A64 home computer with a Z80 monitor and debugger.";
 
 // Every menu entry, by its control name; MenuClick dispatches them.
 enum class MonitorCommand {
-  cFile, cMemDump, cLoadProgram, cSaveMemory, cSimulation, cRate, cTools, cOptions, cHelp, cSTEP
+  cFile, cMemDump, cLoadProgram, cSaveMemory,
+  cSimulation, cContinue, cPause, cStepInto, cStepOver, cStepOut, cRunToCursor, cToggleBreakpoint,
+  cBreakpoints, cDebugger,
+  cRate, cTools, cOptions,
+  cHelp, cAbout, cKeyboard,
+  cSTEP
 };
 struct MonitorMenuItem {
   MonitorCommand command;
   std::string_view name;  // control name ("cMemDump")
   std::string_view caption;
+  std::string_view shortcut = {};  // as users write it ("Shift+F11"); empty: none
 };
 struct MonitorMenu {
   MonitorCommand command;
@@ -47,16 +61,49 @@ inline constexpr MonitorMenuItem kMonitorFileMenuItems[] = {
     {MonitorCommand::cLoadProgram, "cLoadProgram", "Load Program"},
     {MonitorCommand::cSaveMemory, "cSaveMemory", "Save Memory"},
 };
+inline constexpr MonitorMenuItem kMonitorSimulationMenuItems[] = {
+    {MonitorCommand::cContinue, "cContinue", "Continue", "F5"},
+    {MonitorCommand::cPause, "cPause", "Pause"},
+    {MonitorCommand::cStepInto, "cStepInto", "Step Into", "F11"},
+    {MonitorCommand::cStepOver, "cStepOver", "Step Over", "F10"},
+    {MonitorCommand::cStepOut, "cStepOut", "Step Out", "Shift+F11"},
+    {MonitorCommand::cRunToCursor, "cRunToCursor", "Run to Cursor"},
+    {MonitorCommand::cToggleBreakpoint, "cToggleBreakpoint", "Toggle Breakpoint", "F9"},
+    {MonitorCommand::cBreakpoints, "cBreakpoints", "Breakpoints\u2026"},
+    {MonitorCommand::cDebugger, "cDebugger", "Debugger\u2026"},
+};
+inline constexpr MonitorMenuItem kMonitorHelpMenuItems[] = {
+    {MonitorCommand::cAbout, "cAbout", "About"},
+    {MonitorCommand::cKeyboard, "cKeyboard", "Keyboard"},
+};
 // Menu bar, left to right.
 inline constexpr MonitorMenu kZ80monMenus[] = {
     {MonitorCommand::cFile, "cFile", "File", kMonitorFileMenuItems},
-    {MonitorCommand::cSimulation, "cSimulation", "Simulation", {}},
+    {MonitorCommand::cSimulation, "cSimulation", "Simulation", kMonitorSimulationMenuItems},
     {MonitorCommand::cRate, "cRate", "Rate", {}},
     {MonitorCommand::cTools, "cTools", "Tools", {}},
     {MonitorCommand::cOptions, "cOptions", "Options", {}},
-    {MonitorCommand::cHelp, "cHelp", "Help", {}},
+    {MonitorCommand::cHelp, "cHelp", "Help", kMonitorHelpMenuItems},
     {MonitorCommand::cSTEP, "cSTEP", "STEP", {}},
 };
+// Items whose input the desktop asks for first (a file, a range, a window);
+// MenuClick leaves them to it.
+inline constexpr bool AsksTheDesktop(MonitorCommand command) {
+  return command == MonitorCommand::cLoadProgram || command == MonitorCommand::cSaveMemory ||
+         command == MonitorCommand::cBreakpoints || command == MonitorCommand::cDebugger;
+}
+// Items that may start the run loop (and so never return while it runs).
+inline constexpr bool StartsTheRun(MonitorCommand command) {
+  switch (command) {
+    case MonitorCommand::cSTEP:
+    case MonitorCommand::cContinue:
+    case MonitorCommand::cStepInto:
+    case MonitorCommand::cStepOver:
+    case MonitorCommand::cStepOut:
+    case MonitorCommand::cRunToCursor: return true;
+    default: return false;
+  }
+}
 
 // The panels "Hide Panels" hides, in window order. The speed option frame and
 // the panel around it count separately.
@@ -92,7 +139,10 @@ inline constexpr std::string_view kCheck2Caption = "Hide Panels";
 // Option1..Option4 of the "Speed" frame.
 inline constexpr std::array<std::string_view, 4> kOptionCaptions = {"Ultimate", "Real", "Slow",
                                                                     "Step by Step"};
-inline constexpr int kOptionStepByStep = 4;
+inline constexpr int kOptionUltimate = 1;
+inline constexpr int kOptionReal = 2;
+inline constexpr int kOptionSlow = 3;
+inline constexpr int kOptionStepByStep = 4;  // selected: the run is paused
 inline constexpr int kKeyEnter = 13;
 inline constexpr std::string_view kLabel6Caption = "IN";
 inline constexpr std::string_view kLabel7Caption = "OUT";
@@ -123,6 +173,7 @@ inline constexpr std::string_view kTraceSampleLine =
     "1      0000  LD SP,0000H     FF 11111111  FF FF FF FF FF FF FFFF FFFF 0000 FF 11111111  FF FF FF FF FF FF";
 
 struct RegisterRow;
+struct RegisterBox;
 
 class Z80mon {
  public:
@@ -189,8 +240,18 @@ class Z80mon {
   bool IsVisible(Panel p) const { return PanelVisible[static_cast<size_t>(p)]; }
 
   // Prefix group of the "Last Instruction" mnemonic, also shown in Text14.
+  // Nothing assigns it, so the mnemonic is the unprefixed one.
   std::string DisplayPrefix;
   std::string MnemonicList;
+
+  // The line chosen in the debugger window, which sets it; Run to Cursor and
+  // Toggle Breakpoint act on it (Toggle Breakpoint on PC while it is empty).
+  std::optional<int32_t> DebuggerCursor;
+  // Called after every stop of the run, once the panels show it.
+  std::function<void()> onStop;
+  // What "Help -> Keyboard" shows: the host keys of the machine, given by
+  // the program that knows both windows.
+  std::string KeyboardHelp;
 
   // ---- events ----
   // A menu entry chosen; entries without an action do nothing.
@@ -213,12 +274,55 @@ class Z80mon {
   void textiyh_KeyDown(int keyCode, int shift);
   // Enter in the hex box of an editable row of kRegisterRows.
   void RegisterBox_KeyDown(const RegisterRow& row, int keyCode, int shift);
+  // Timer1: the speed figure, and while running every panel.
   void Timer1_Timer();
+  // A "Speed" option chosen (1..4): "Step by Step" pauses the run at the
+  // next instruction boundary, the others continue it (the first run still
+  // waits for "STEP").
+  void Option_Click(int option);
+  // Enter in any register box (`box` is the row's decimal or hex box). A
+  // and IY in hex always write back; every other box only while the run is
+  // stopped, and a value that is no number or does not fit is refused.
+  void RegisterBox_KeyDown(const RegisterRow& row, const RegisterBox& box, int keyCode, int shift);
+  // Enter in a flag value box (TFlag 0-7, 16-23), while stopped: 0 or 1.
+  void TFlag_KeyDown(size_t index, int keyCode);
   // After Check1 has changed: ticked opens kTraceLogFile from its start,
   // unticked closes it. While ticked the run loop checks every instruction.
   void Check1_Click();
   void cTools_Click();    // "Tools": z80opcodes.txt -> z80opcodes2.txt
   void List2_DblClick();  // List2 -> out.opc
+
+  // ---- run control (the "Simulation" menu, the debugger window) ----
+  void Continue();
+  void Pause();
+  // "HW -> Pause": "Step by Step", or back to the speed chosen before; it
+  // never starts the first run.
+  void SetPaused(bool paused);
+  void StepInto();
+  void StepOver();
+  void StepOut();
+  void RunToCursor(int32_t address);
+  // A breakpoint at the debugger's cursor, or at PC: removed if there is
+  // one, added otherwise.
+  void ToggleBreakpoint();
+  DebugController& Debugger() { return debugger_; }
+  const DebugController& Debugger() const { return debugger_; }
+  // The run loop has started and is paused, or has not started at all:
+  // registers and memory may be edited.
+  bool Stopped() const { return !running_ || debugger_.Paused(); }
+
+  // ---- files the desktop asked for ----
+  // "Load Program": the image at address 0 as File1 loads it, with the
+  // symbols of a ".sym" file beside it. Nothing changes when it cannot be read.
+  void LoadProgram(const std::string& path);
+  // "Save Memory": the bytes from `start` to `end` (both included; hex as
+  // 0123h or 0x123, or decimal) into `path`. A range outside Mem or
+  // backwards is refused with a message and nothing is written.
+  void SaveMemory(std::string_view start, std::string_view end, const std::string& path);
+  // The range of Save Memory as addresses, or the message that refuses it
+  // (naming the value and what is allowed) in `error`.
+  std::optional<std::pair<int32_t, int32_t>> MemoryRange(std::string_view start, std::string_view end,
+                                                         std::string& error) const;
 
   // ---- operations ----
   // Runs until the host asks to quit (or the core ends the program).
@@ -233,24 +337,43 @@ class Z80mon {
   void LogELL();
   void HexMonRefresh();
   void LoadMnemonicList();
+  // Every panel: registers, hex rows (if their address is valid) and peek.
+  void RefreshPanels();
 
   // After a snapshot load: hex view, register panel and its range check.
   void RefreshAfterLoad();
 
  private:
-  // Reads a register entry box; refuses values above the row's range with a
-  // message.
+  // Reads the hex box of A or IY as Enter always has; refuses values above
+  // the row's range with a message.
   bool ReadRegisterEntry(const RegisterRow& row, int32_t& out);
   void Changed() { host_.Repaint(Window::Monitor); }
   // One frame of EmuCore while Check1 is ticked: instruction by instruction,
-  // each counted, named and checked.
-  void RunFrameVerified();
+  // each counted, named and checked. True when the run stopped.
+  bool RunFrameVerified();
   void CloseTraceLog();
+  // A report selects "Step by Step"; inside the run loop it also stops there.
+  void StopForReport(StopKind kind, std::string detail);
+  // Starts the loop unless it runs already (then the command just steers it).
+  void RunIfIdle();
+  // The run stopped: "Step by Step", fresh panels, the stop hook.
+  void AfterStop();
+  void HexMonRows(bool quiet);
+  // Copies a program image to address 0 and takes the symbols beside it;
+  // false (and a message naming the file) when it cannot be read.
+  bool LoadProgramImage(const std::string& path);
 
   Cpu& cpu_;
   Host& host_;
+  DebugController debugger_{cpu_};
   bool running_ = false;
+  // A frame of the plain or checking loop runs: a missing-opcode report
+  // ends its step there. The trace check lets the step finish, so that its
+  // line is still compared and the log stays in step.
+  bool cutStepOnReport_ = false;
+  int lastRunOption_ = kOptionSlow;  // what Continue selects again
   InputStream traceLog_;
+  int64_t traceLine_ = 0;  // lines read from the reference log
   TraceStep traceStep_;
 };
 

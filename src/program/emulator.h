@@ -29,8 +29,9 @@ class Emulator final : public CpuHooks, private MonitorLink {
   Cpu& cpu() { return *cpu_; }
   Z80mon& monitor() { return monitor_; }
   Primo64a& machine() { return machine_; }
-  // Run control and breakpoints over the same CPU.
-  DebugController& debugger() { return debugger_; }
+  // Run control and breakpoints over the same CPU; the monitor's run loop
+  // goes through it.
+  DebugController& debugger() { return monitor_.Debugger(); }
 
   // CpuHooks
   void MissingOP() override { monitor_.MissingOP(); }
@@ -43,12 +44,14 @@ class Emulator final : public CpuHooks, private MonitorLink {
   // MonitorLink: what the machine window asks of the monitor.
   void ResetMachine() override { monitor_.Command3_Click(); }
   void RefreshAfterLoad() override { monitor_.RefreshAfterLoad(); }
+  Pacing SpeedPacing() const override;
+  bool RunPaused() const override { return monitor_.SelectedOption == kOptionStepByStep; }
+  void SetRunPaused(bool paused) override;
 
   Host& host_;
   std::unique_ptr<Cpu> cpu_;
   Z80mon monitor_;
   Primo64a machine_;
-  DebugController debugger_{*cpu_};
 };
 
 }  // namespace primo

@@ -289,16 +289,17 @@ TEST_F(TraceLogTest, UntickingClosesTheLogAndTickingStartsItAgain) {
   EXPECT_EQ(mon.textLOGok, Put(std::string(kSampleMasked), 30, "00"));
 }
 
-TEST_F(TraceLogTest, ResetClosesTheLogAndUnticksTheBox) {
+TEST_F(TraceLogTest, ResetClosesTheLogAndTheNextCheckReportsItsEnd) {
   OpenLog(std::string(kSample) + "\r\n" + std::string(kSample) + "\r\n");
   SampleState();
   mon.LogELL();
   WriteText("primo64a.rom", std::string(1, '\0'));
   mon.Command3_Click();
-  EXPECT_FALSE(mon.Check1);
-  mon.Check1 = true;  // forced on without opening: the old log is gone
-  mon.LogELL();
+  EXPECT_TRUE(mon.Check1);  // not unticked behind the user's back
+  EXPECT_TRUE(host.boxes.empty());
+  mon.LogELL();  // the old log is gone
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{"log file end"});
+  EXPECT_FALSE(mon.Check1);
 }
 
 TEST(InstructionGroupTest, NamedFromTheBytesAtInstrAddr) {
@@ -364,15 +365,19 @@ class VerifiedRunTest : public TraceLogTest {
     return lines;
   }
 
-  // Starts again, ticks the check on `lines` and runs until the first frame
-  // yield after the log has ended.
+  // Starts again, ticks the check on `lines` and runs until the log has
+  // ended; after each report, which pauses the run, the user continues.
   void Verify(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) text += line + "\r\n";
     mon.Form_Load();
     OpenLog(text);
     host.onDoEvents = [&] {
-      if (!mon.Check1) mon.Form_Unload();
+      if (!mon.Check1) {
+        mon.Form_Unload();
+      } else if (mon.Debugger().Paused()) {
+        mon.Continue();
+      }
     };
     mon.cSTEP_Click();
   }
@@ -400,9 +405,11 @@ TEST_F(VerifiedRunTest, RunMatchesItsOwnTraceToTheEnd) {
   EXPECT_EQ(host.beeps, 0);
   EXPECT_FALSE(mon.Check1);
   EXPECT_EQ(mon.SelectedOption, kOptionStepByStep);
-  EXPECT_EQ(host.doEventsCalls, 1);  // the loop stopped at the first yield
-  // Counted on to the end of the frame in which the log ran out.
-  EXPECT_GT(cpu.InstrCount, count);
+  // Paused right after the instruction that found the end, before any frame yield.
+  EXPECT_EQ(host.doEventsCalls, 1);
+  EXPECT_EQ(cpu.InstrCount, count + 1);
+  EXPECT_EQ(mon.Debugger().LastStop().kind, StopKind::TraceMismatch);
+  EXPECT_EQ(mon.Debugger().LastStop().detail, "log file end");
   EXPECT_EQ(mon.textLOG2, Masked(lines.back()));
   EXPECT_EQ(mon.textLOG1, Masked(lines.back()));
 }
@@ -426,6 +433,42 @@ TEST_F(VerifiedRunTest, OneCorruptLineGivesOneMismatchAtThatInstruction) {
   EXPECT_EQ(host.beeps, 1);
   EXPECT_EQ(countAtBox, static_cast<int>(bad));
   EXPECT_EQ(goodLine, Masked(lines[bad - 2]));  // the line before still matched
+}
+
+TEST_F(VerifiedRunTest, AMismatchPausesOnItsInstructionWithOneBox) {
+  WriteText("primo64a.rom", LoopRom());
+  std::vector<std::string> lines = RecordTrace(3 + 5 * kLoopLength);
+  const size_t bad = 10;
+  lines[bad - 1] = Put(lines[bad - 1], 30, lines[bad - 1][29] == '0' ? "1" : "0");
+  for (size_t i = bad; i < lines.size(); ++i) lines[i] = Put(lines[i], 30, "G");  // all later lines differ too
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  mon.Form_Load();
+  OpenLog(text);
+  int waits = 0;
+  host.onDoEvents = [&] {
+    if (++waits == 3) mon.Form_Unload();  // looked at the paused state a while
+  };
+  mon.cSTEP_Click();
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"LOG NOT EQUAL"});
+  EXPECT_EQ(cpu.InstrCount, static_cast<int>(bad));
+  EXPECT_EQ(mon.SelectedOption, kOptionStepByStep);
+  EXPECT_EQ(mon.Debugger().LastStop().kind, StopKind::TraceMismatch);
+  EXPECT_EQ(mon.Debugger().LastStop().detail, "line " + std::to_string(bad));
+  EXPECT_EQ(mon.textInstCount, std::to_string(bad));  // the panels show the stop
+  EXPECT_TRUE(mon.Check1);
+}
+
+TEST_F(VerifiedRunTest, AMissingOpcodeStopsOnceAndTheLogStaysInStep) {
+  // NOP / ED 00 (not implemented) / INC A / INC A / JR back to the first INC A
+  WriteText("primo64a.rom", std::string("\x00\xED\x00\x3C\x3C\x18\xFC", 7));
+  const std::vector<std::string> lines = RecordTrace(8);
+  host.boxes.clear();
+  Verify(lines);
+  ASSERT_EQ(host.boxes.size(), 2u);
+  EXPECT_NE(host.boxes[0].text.find("ED0\r\n"), std::string::npos);
+  EXPECT_EQ(host.boxes[1].text, "log file end");  // every line matched
+  EXPECT_EQ(host.beeps, 0);
 }
 
 TEST_F(VerifiedRunTest, EveryGroupIsNamedInTheReport) {
@@ -477,15 +520,18 @@ TEST_F(VerifiedRunTest, TickingDuringARunStartsTheCheckAtTheNextFrame) {
       countAtTick = cpu.InstrCount;
       mon.Check1 = true;
       mon.Check1_Click();
+    } else if (mon.Debugger().Paused()) {
+      mon.Continue();  // after each report
+    } else {
+      mon.Form_Unload();
     }
-    if (frames == 2) mon.Form_Unload();
   };
   mon.cSTEP_Click();
   EXPECT_EQ(countAtTick, 0);
-  // The first instruction of frame 2 is compared with the one line, then the log ends.
-  EXPECT_EQ(Titles("LOG NOT EQUAL").size(), 1u);
-  EXPECT_EQ(BoxTexts().back(), "log file end");
-  EXPECT_GT(cpu.InstrCount, 1000);
+  // The first instruction of frame 2 is compared with the one line, the
+  // second finds the end; the rest of the frame runs unchecked and uncounted.
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"LOG NOT EQUAL", "log file end"}));
+  EXPECT_EQ(cpu.InstrCount, 2);
 }
 
 }  // namespace

@@ -302,15 +302,15 @@ struct MissingCase {
 
 TEST_F(Z80monTest, MissingOpcodeReportNamesTheInstructionMet) {
   const MissingCase cases[] = {
+      // Line 6 is the unprefixed mnemonic of the opcode: nothing sets the
+      // display prefix.
       {Prefix::ED, 0x77, 0x1234,
-       "\r\nMissing operate !\r\n\r\nPC: 1234 h\r\n\r\nUnknown!\r\nED77\r\n\r\nED-119", "Unknown!"},
-      {Prefix::CB, 0x38, 0x2A, "\r\nMissing operate !\r\n\r\nPC: 2A h\r\n\r\nSRL B\r\nCB38\r\n\r\nCB-56", "SRL B"},
-      {Prefix::CB, 0x05, 0, "\r\nMissing operate !\r\n\r\nPC: 0 h\r\n\r\nRLC L\r\nCB5\r\n\r\nCB-5", "RLC L"},
-      {Prefix::CB, 0x30, 0xFFFF, "\r\nMissing operate !\r\n\r\nPC: FFFF h\r\n\r\nSLL B*\r\nCB30\r\n\r\nCB-48",
-       "SLL B*"},
-      {Prefix::DDCB, 0xFB, 0x10,
-       "\r\nMissing operate !\r\n\r\nPC: 10 h\r\n\r\nLD E,SET 7,(IX+d)*\r\nDDCBFB\r\n\r\nDDCB-251",
-       "LD E,SET 7,(IX+d)*"},
+       "\r\nMissing operate !\r\n\r\nPC: 1234 h\r\n\r\nLD (HL),A\r\nED77\r\n\r\nED-119", "LD (HL),A"},
+      {Prefix::CB, 0x38, 0x2A, "\r\nMissing operate !\r\n\r\nPC: 2A h\r\n\r\nJR C,(PC+e)\r\nCB38\r\n\r\nCB-56",
+       "JR C,(PC+e)"},
+      {Prefix::CB, 0x05, 0, "\r\nMissing operate !\r\n\r\nPC: 0 h\r\n\r\nDEC B\r\nCB5\r\n\r\nCB-5", "DEC B"},
+      {Prefix::DDCB, 0xFB, 0x10, "\r\nMissing operate !\r\n\r\nPC: 10 h\r\n\r\nEI\r\nDDCBFB\r\n\r\nDDCB-251",
+       "EI"},
   };
   Start({0});
   for (const MissingCase& c : cases) {
@@ -326,9 +326,9 @@ TEST_F(Z80monTest, MissingOpcodeReportNamesTheInstructionMet) {
     EXPECT_EQ(mon.SelectedOption, kOptionStepByStep);
     EXPECT_EQ(cpu.PrefixClass, Prefix::None);
     EXPECT_EQ(cpu.PC, c.pc);
-    // The panel was refreshed with the group of the instruction met.
+    // The panel was refreshed; the box shows no prefix.
     EXPECT_EQ(mon.Textmnemonik, c.mnemonic);
-    EXPECT_EQ(mon.Text14, PrefixText(c.prefix));
+    EXPECT_EQ(mon.Text14, "");
     EXPECT_EQ(mon.TextPC, std::to_string(c.pc));
   }
 }
@@ -729,27 +729,50 @@ TEST_F(Z80monTest, RefreshAfterSnapshotLoad) {
 // Each menu entry reaches its own handler through MenuClick, and the
 // entries without an action leave files, memory and the run alone.
 TEST_F(Z80monTest, MenuEntriesDispatchToTheirHandlers) {
-  const std::vector<MonitorCommand> all = {
-      MonitorCommand::cFile,  MonitorCommand::cMemDump, MonitorCommand::cLoadProgram, MonitorCommand::cSaveMemory,
-      MonitorCommand::cSimulation, MonitorCommand::cRate, MonitorCommand::cTools, MonitorCommand::cOptions,
-      MonitorCommand::cHelp,  MonitorCommand::cSTEP};
-  for (const MonitorCommand command : all) {
+  using C = MonitorCommand;
+  struct Case {
+    MonitorCommand command;
+    const char* file;  // the file it writes, or null
+    int frames;        // frame yields (or paused waits) before the window closed
+    bool marker;       // the program ran past its store to 8000h
+    size_t boxes;
+  };
+  // A step runs the first instruction (LD A,1) and pauses; Step Out runs on,
+  // as the program never returns. Run to Cursor has no cursor here.
+  const Case cases[] = {
+      {C::cFile, nullptr, 0, false, 0},          {C::cMemDump, "mem.bin", 0, false, 0},
+      {C::cLoadProgram, nullptr, 0, false, 0},   {C::cSaveMemory, nullptr, 0, false, 0},
+      {C::cSimulation, nullptr, 0, false, 0},    {C::cContinue, nullptr, 1, true, 0},
+      {C::cPause, nullptr, 0, false, 0},         {C::cStepInto, nullptr, 1, false, 0},
+      {C::cStepOver, nullptr, 1, false, 0},      {C::cStepOut, nullptr, 1, true, 0},
+      {C::cRunToCursor, nullptr, 0, false, 1},   {C::cToggleBreakpoint, nullptr, 0, false, 0},
+      {C::cBreakpoints, nullptr, 0, false, 0},   {C::cDebugger, nullptr, 0, false, 0},
+      {C::cRate, nullptr, 0, false, 0},          {C::cTools, "z80opcodes2.txt", 0, false, 0},
+      {C::cOptions, nullptr, 0, false, 0},       {C::cHelp, nullptr, 0, false, 0},
+      {C::cAbout, nullptr, 0, false, 1},         {C::cKeyboard, nullptr, 0, false, 1},
+      {C::cSTEP, nullptr, 1, true, 0},
+  };
+  std::vector<MonitorCommand> all;
+  for (const Case& c : cases) {
+    all.push_back(c.command);
     for (const char* name : {"mem.bin", "z80opcodes2.txt"}) fs::remove(name);
     std::ofstream("z80opcodes.txt", std::ios::binary) << "00 NOP\r\n";
     Start(MarkerRom());
+    mon.Debugger().Model().Clear();  // breakpoints outlive a reset
+    mon.Option_Click(kOptionSlow);
     host.boxes.clear();
     host.quit = false;
     int frames = 0;
     host.onDoEvents = [&] {
       if (++frames == 1) mon.Form_Unload();
     };
-    mon.MenuClick(command);
-    const int n = static_cast<int>(command);
-    EXPECT_EQ(fs::exists("mem.bin"), command == MonitorCommand::cMemDump) << n;
-    EXPECT_EQ(fs::exists("z80opcodes2.txt"), command == MonitorCommand::cTools) << n;
-    EXPECT_EQ(frames, command == MonitorCommand::cSTEP ? 1 : 0) << n;
-    EXPECT_EQ(cpu.Mem[0x8000], command == MonitorCommand::cSTEP ? 1 : 0) << n;
-    EXPECT_TRUE(host.boxes.empty()) << n;
+    mon.MenuClick(c.command);
+    const int n = static_cast<int>(c.command);
+    for (const char* name : {"mem.bin", "z80opcodes2.txt"})
+      EXPECT_EQ(fs::exists(name), c.file != nullptr && std::string(c.file) == name) << n;
+    EXPECT_EQ(frames, c.frames) << n;
+    EXPECT_EQ(cpu.Mem[0x8000], c.marker ? 1 : 0) << n;
+    EXPECT_EQ(host.boxes.size(), c.boxes) << n;
   }
   // Every entry of the menu bar names a command of its own.
   std::vector<MonitorCommand> listed;

@@ -375,16 +375,17 @@ TEST_F(FaultTable, EveryBadInputIsReportedAndLosesNothing) {
        .arguments = "--rom ed.rom --frames 1",
        .status = 5,
        .message = "primo64a-headless: stopped at PC 14240: 1000000 instructions in a row took no clock cycles",
+       // The window pauses at the first report, so it never spins.
        .window =
            [](Window& w) {
              w.monitor().Text4 = "ed.rom";
              w.emulator->Start();
+             w.host.onSleep = [&w](int) { w.host.quit = true; };  // paused: end the loop
              w.monitor().EmuCore();
-             EXPECT_FALSE(w.monitor().Running()) << "back in the stopped state";
-             EXPECT_FALSE(w.host.quit);
+             EXPECT_TRUE(w.monitor().Debugger().Paused());
+             EXPECT_EQ(w.host.boxes.size(), 1u) << "one box, then paused";
            },
-       .windowMessage = "The run stopped at PC 14240 h: 1000000 instructions in a row took no clock cycles "
-                        "(unimplemented opcodes)."},
+       .windowMessage = "\r\nMissing operate !\r\n\r\nPC: 1 h"},
   };
 
   for (const Row& row : rows) {

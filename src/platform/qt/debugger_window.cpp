@@ -302,11 +302,13 @@ DebuggerWindow::DebuggerWindow(Emulator& emulator, QWidget* parent)
       ToggleBreakpointAt(address);
     } else {
       selected_ = address;
+      if (onSelect) onSelect(selected_);
       RefreshCode();
     }
   };
   code_->onContextMenu = [this](int row, QPoint where) {
     selected_ = code_->rows()[row].address;
+    if (onSelect) onSelect(selected_);
     RefreshCode();
     QMenu menu(this);
     menu.addAction(runToCursor_);
@@ -523,16 +525,29 @@ void DebuggerWindow::AfterCommand() {
 }
 
 void DebuggerWindow::ContinueRun() {
-  debug_.Continue();
+  if (runCommand) {
+    runCommand(MonitorCommand::cContinue);
+  } else {
+    debug_.Continue();
+  }
   AfterCommand();
 }
 
 void DebuggerWindow::PauseRun() {
-  debug_.Pause();
+  if (runCommand) {
+    runCommand(MonitorCommand::cPause);
+  } else {
+    debug_.Pause();
+  }
   AfterCommand();
 }
 
 void DebuggerWindow::StepInto() {
+  if (runCommand) {
+    runCommand(MonitorCommand::cStepInto);
+    AfterCommand();
+    return;
+  }
   debug_.StepInto();
   // Before the first "STEP" no loop runs: one instruction is safe to run here.
   if (!emulator_.monitor().Running()) debug_.RunInstructions(1);
@@ -540,12 +555,20 @@ void DebuggerWindow::StepInto() {
 }
 
 void DebuggerWindow::StepOver() {
-  debug_.StepOver();
+  if (runCommand) {
+    runCommand(MonitorCommand::cStepOver);
+  } else {
+    debug_.StepOver();
+  }
   AfterCommand();
 }
 
 void DebuggerWindow::StepOut() {
-  debug_.StepOut();
+  if (runCommand) {
+    runCommand(MonitorCommand::cStepOut);
+  } else {
+    debug_.StepOut();
+  }
   AfterCommand();
 }
 
@@ -572,7 +595,11 @@ void DebuggerWindow::RunToCursor() {
     Say("Select a line first: Run to Cursor runs to the selected line.");
     return;
   }
-  debug_.RunTo(selected_);
+  if (runCommand) {
+    runCommand(MonitorCommand::cRunToCursor);
+  } else {
+    debug_.RunTo(selected_);
+  }
   AfterCommand();
 }
 
@@ -586,6 +613,7 @@ void DebuggerWindow::GoTo(const std::string& text) {
   Say("");
   codeStart_ = *address;
   selected_ = *address;
+  if (onSelect) onSelect(selected_);
   followPc_ = false;
   RefreshCode();
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "monitor/debug_views.h"
+#include "monitor/z80mon.h"
 
 class QAction;
 class QComboBox;
@@ -103,6 +104,13 @@ class DebuggerWindow : public QWidget {
   void Refresh();
   // The timer's check: a new stop or step refreshes and may open the window.
   void Poll();
+
+  // The monitor's own run commands, when the program joins the windows: they
+  // keep the "Speed" options in step and start the loop. Unset (the tests),
+  // the commands go to the run control directly.
+  std::function<void(MonitorCommand)> runCommand;
+  // The selected line changed (-1: none).
+  std::function<void(int32_t)> onSelect;
 
   // ---- commands (buttons, F-keys, menus) ----
   void ContinueRun();

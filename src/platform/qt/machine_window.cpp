@@ -35,7 +35,6 @@ constexpr int kPictureTop = 24;
 constexpr int kPictureRight = kClientWidth - kPictureLeft - kPictureWidth;
 constexpr int kPictureBottom = kClientHeight - kPictureTop - kPictureHeight;
 constexpr int kTimer1Ms = 1000;
-constexpr int kTimer2Ms = 40;
 // Left edges of the four render options.
 constexpr int kOptionLeft[] = {248, 304, 368, 424};
 constexpr int kKeyboardFrameWidth = 2;
@@ -216,7 +215,11 @@ MachineWindow::MachineWindow(Primo64a& machine, QtHost& host, QWidget* parent)
   connect(timer2_, &QTimer::timeout, this, [this] {
     if (!host_.InModal()) host_.Handle([this] { machine_.Timer2_Timer(); });
   });
-  timer2_->start(kTimer2Ms);
+  timer2_->start(machine_.Timer2Interval());
+  // "FPS" and the monitor's "Real" choose the tick.
+  mirror_.Custom([this] {
+    if (timer2_->interval() != machine_.Timer2Interval()) timer2_->setInterval(machine_.Timer2Interval());
+  });
 
   // The screen takes the keyboard first (tab index 0).
   picture_->setFocus();

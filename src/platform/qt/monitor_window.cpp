@@ -3,6 +3,12 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -23,6 +29,7 @@
 #include "monitor/z80mon.h"
 #include "platform/qt/qt_host.h"
 #include "platform/qt/widgets.h"
+#include "platform/qt/window_places.h"
 
 namespace primo {
 
@@ -191,8 +198,9 @@ MonitorWindow::MonitorWindow(Z80mon& monitor, QtHost& host, QWidget* parent)
     list2->setFixedHeight(48);
     FitToColumn(list2);
     mirror_.List(list2, monitor_.List2);
-    connect(list2, &QListWidget::itemDoubleClicked, this,
-            [this] { host_.Handle([this] { monitor_.List2_DblClick(); }); });
+    // A double click anywhere on the list counts, also when it is empty.
+    list2_ = list2;
+    list2->viewport()->installEventFilter(this);
     list2Layout->addWidget(list2);
     body->addWidget(list2Panel);
     body->addStretch();
@@ -397,17 +405,31 @@ QWidget* MonitorWindow::BuildHexmon() {
 }
 
 void MonitorWindow::WireRegisterEntry() {
-  // The editable register boxes write back on Enter.
+  // Enter in a register or flag box goes to the logic, which decides
+  // whether the box writes back now.
   for (const RegisterRow& row : kRegisterRows) {
-    if (!row.editable) continue;
-    auto* box = findChild<QLineEdit*>(Q(row.hex.name));
-    const RegisterRow* r = &row;
-    connect(box, &QLineEdit::returnPressed, this, [this, box, r] {
-      const int shift = ShiftMask();
+    for (const RegisterBox* b : {&row.decimal, &row.hex}) {
+      if (b->text == nullptr) continue;
+      auto* box = findChild<QLineEdit*>(Q(b->name));
+      const RegisterRow* r = &row;
+      connect(box, &QLineEdit::returnPressed, this, [this, box, r, b] {
+        const int shift = ShiftMask();
+        const std::string text = box->text().toStdString();
+        host_.Handle([this, r, b, text, shift] {
+          monitor_.*b->text = text;
+          monitor_.RegisterBox_KeyDown(*r, *b, kKeyEnter, shift);
+        });
+      });
+    }
+  }
+  for (size_t index = 0; index < 24; ++index) {
+    if (index >= 8 && index < 16) continue;  // the labels
+    auto* box = findChild<QLineEdit*>(QStringLiteral("TFlag%1").arg(index));
+    connect(box, &QLineEdit::returnPressed, this, [this, box, index] {
       const std::string text = box->text().toStdString();
-      host_.Handle([this, r, text, shift] {
-        monitor_.*r->hex.text = text;
-        monitor_.RegisterBox_KeyDown(*r, kKeyEnter, shift);
+      host_.Handle([this, index, text] {
+        monitor_.TFlag[index] = text;
+        monitor_.TFlag_KeyDown(index, kKeyEnter);
       });
     });
   }
@@ -475,7 +497,9 @@ QWidget* MonitorWindow::BuildSpeed() {
     const int option = i + 1;
     mirror_.Check(
         radio, [this, option] { return monitor_.SelectedOption == option; },
-        [this, option](bool) { host_.Handle([this, option] { monitor_.SelectedOption = option; }); });
+        [this, option](bool checked) {
+          if (checked) host_.Handle([this, option] { monitor_.Option_Click(option); });
+        });
     speedLayout->addWidget(radio, i / 2, i % 2);
   }
   outerLayout->addWidget(speed);
@@ -488,9 +512,15 @@ QWidget* MonitorWindow::BuildSpeed() {
 
 void MonitorWindow::BuildMenus() {
   const auto connectCommand = [this](QAction* action, MonitorCommand command) {
-    // "STEP" is queued: the run loop must not live inside the menu bar's
-    // mouse handling, or the bar would keep the mouse for the whole run.
-    const auto type = command == MonitorCommand::cSTEP ? Qt::QueuedConnection : Qt::AutoConnection;
+    actions_[command] = action;
+    if (AsksTheDesktop(command)) {
+      connect(action, &QAction::triggered, this, [this, command] { AskTheDesktop(command); });
+      return;
+    }
+    // What may start the run is queued: the run loop must not live inside
+    // the menu bar's mouse handling, or the bar would keep the mouse for the
+    // whole run.
+    const auto type = StartsTheRun(command) ? Qt::QueuedConnection : Qt::AutoConnection;
     connect(
         action, &QAction::triggered, this,
         [this, command] { host_.Handle([this, command] { monitor_.MenuClick(command); }); }, type);
@@ -509,9 +539,95 @@ void MonitorWindow::BuildMenus() {
     for (const MonitorMenuItem& item : menu.items) {
       QAction* action = qmenu->addAction(Q(item.caption));
       action->setObjectName(Q(item.name));
+      if (!item.shortcut.empty()) action->setShortcut(QKeySequence(Q(item.shortcut)));
       connectCommand(action, item.command);
     }
   }
+}
+
+QAction* MonitorWindow::action(MonitorCommand command) const {
+  const auto found = actions_.find(command);
+  return found == actions_.end() ? nullptr : found->second;
+}
+
+QList<QAction*> MonitorWindow::runActions() const {
+  QList<QAction*> list;
+  for (const MonitorMenuItem& item : kMonitorSimulationMenuItems) list << action(item.command);
+  return list;
+}
+
+void MonitorWindow::AskTheDesktop(MonitorCommand command) {
+  switch (command) {
+    case MonitorCommand::cLoadProgram: {
+      const QString path = chooseFile ? chooseFile(command) : ChooseFileDialog(command);
+      if (path.isEmpty()) return;
+      host_.Handle([this, name = path.toStdString()] { monitor_.LoadProgram(name); });
+      break;
+    }
+    case MonitorCommand::cSaveMemory: AskSaveMemory(); break;
+    case MonitorCommand::cDebugger:
+      if (openDebugger) openDebugger();
+      break;
+    case MonitorCommand::cBreakpoints:
+      // The list lives in the debugger window; its owner may only offer that.
+      if (openBreakpoints) {
+        openBreakpoints();
+      } else if (openDebugger) {
+        openDebugger();
+      }
+      break;
+    default: break;
+  }
+}
+
+QString MonitorWindow::ChooseFileDialog(MonitorCommand command) {
+  WindowPlaces& places = host_.places();
+  const QString start = places.lastDirectory().isEmpty() ? QDir::currentPath() : places.lastDirectory();
+  const QString path =
+      command == MonitorCommand::cLoadProgram
+          ? QFileDialog::getOpenFileName(this, tr("Load Program"), start, tr("Programs (*.obj)"))
+          : QFileDialog::getSaveFileName(this, tr("Save Memory"), start, tr("Memory images (*.bin);;All files (*)"));
+  if (!path.isEmpty()) places.SetLastDirectory(QFileInfo(path).absolutePath());
+  return path;
+}
+
+void MonitorWindow::AskSaveMemory() {
+  QDialog dialog(this);
+  dialog.setObjectName("SaveMemoryDialog");
+  dialog.setWindowTitle(tr("Save Memory"));
+  auto* layout = new QFormLayout(&dialog);
+  auto* start = new QLineEdit(QStringLiteral("0"));
+  start->setObjectName("SaveMemoryStart");
+  auto* end = new QLineEdit(QStringLiteral("0FFFFh"));
+  end->setObjectName("SaveMemoryEnd");
+  layout->addRow(new QLabel(tr("Addresses as 0123h, 0x123, 291 or a label.")));
+  layout->addRow(tr("Start"), start);
+  layout->addRow(tr("End"), end);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  layout->addRow(buttons);
+  connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+    // A bad range is said at once and the dialog stays for a correction.
+    std::string error;
+    if (monitor_.MemoryRange(start->text().toStdString(), end->text().toStdString(), error)) {
+      dialog.accept();
+    } else {
+      host_.MessageBox("Save Memory: " + error + ".", "");
+    }
+  });
+  if (dialog.exec() != QDialog::Accepted) return;
+  const QString path = chooseFile ? chooseFile(MonitorCommand::cSaveMemory) : ChooseFileDialog(MonitorCommand::cSaveMemory);
+  if (path.isEmpty()) return;
+  host_.Handle([this, first = start->text().toStdString(), last = end->text().toStdString(),
+                name = path.toStdString()] { monitor_.SaveMemory(first, last, name); });
+}
+
+bool MonitorWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (list2_ && watched == list2_->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+    host_.Handle([this] { monitor_.List2_DblClick(); });
+    return true;
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void MonitorWindow::Sync() { mirror_.Sync(); }

@@ -5,6 +5,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QClipboard>
 #include <QFontInfo>
 #include <QGroupBox>
@@ -191,6 +193,8 @@ class WindowsTest : public QObject {
   void snapshotSaveChooseAndLoad();
   void programListAndMemoryDump();
   void toolsListSaveAndTraceLogBox();
+  void runControlMenusAndKeys();
+  void loadProgramSaveMemoryAndList2();
   void closingIdleEndsTheProgram();
   void closingWhileRunningEndsTheEventLoop();
   void hostServices();
@@ -376,8 +380,15 @@ void WindowsTest::missingOpcodeBoxHoldsTheLoop() {
             box->button(QMessageBox::Ok)->click();
             return true;
           },
-          // Then the loop goes on past the report.
-          [&] { return !QApplication::activeModalWidget() && s.cpu().TStates != tstatesHeld; },
+          // Then the run is paused where the report was made...
+          [&] { return !QApplication::activeModalWidget() && s.emulator().debugger().Paused(); },
+          [&] {
+            if (s.cpu().PC != heldAt || s.cpu().TStates != tstatesHeld) return false;
+            s.monitor().action(MonitorCommand::cContinue)->trigger();
+            return true;
+          },
+          // ...and Continue goes on past it.
+          [&] { return s.cpu().TStates != tstatesHeld && !s.Monitor<QRadioButton>("Option4")->isChecked(); },
       },
       &s.monitor());
   QVERIFY2(ok, qPrintable(text));
@@ -516,12 +527,115 @@ void WindowsTest::keysOnThePicture() {
   QCOMPARE(port[3] & 1, 1);
 }
 
+void WindowsTest::runControlMenusAndKeys() {
+  Session s(kKeyEchoRom);
+  QMenu* simulation = s.Monitor<QMenu>("cSimulation");
+  QCOMPARE(ActionTexts(simulation->actions()),
+           QStringList({"Continue", "Pause", "Step Into", "Step Over", "Step Out", "Run to Cursor",
+                        "Toggle Breakpoint", "Breakpoints\u2026", "Debugger\u2026"}));
+  QCOMPARE(ActionTexts(s.Monitor<QMenu>("cHelp")->actions()), QStringList({"About", "Keyboard"}));
+  QCOMPARE(s.monitor().runActions(), simulation->actions());
+  QCOMPARE(s.monitor().action(MonitorCommand::cStepOut)->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F11));
+
+  // "Debugger..." calls the hook when one is set, and nothing otherwise.
+  s.monitor().action(MonitorCommand::cDebugger)->trigger();
+  int opened = 0;
+  s.monitor().openDebugger = [&] { ++opened; };
+  s.monitor().action(MonitorCommand::cDebugger)->trigger();
+  QCOMPARE(opened, 1);
+
+  // F9 at PC sets a breakpoint and takes it away again; the machine window
+  // keeps F9 for the machine.
+  s.monitor().activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&s.monitor()));
+  const DebugModel& model = s.emulator().debugger().Model();
+  QTest::keyClick(&s.monitor(), Qt::Key_F9);
+  QCOMPARE(model.Breakpoints().size(), size_t{1});
+  QCOMPARE(model.Breakpoints()[0].address, 0);
+  QTest::keyClick(&s.monitor(), Qt::Key_F9);
+  QVERIFY(model.Breakpoints().empty());
+
+  // "Step by Step" and STEP: one instruction; F11 the next, F10 over it,
+  // F5 on; "HW -> Pause" in the machine window pauses and shows it.
+  s.Monitor<QRadioButton>("Option4")->click();
+  bool pausedShown = false;
+  const bool ok = s.Run(
+      {
+          [&] { return s.emulator().debugger().Paused() && s.cpu().PC == 2; },
+          [&] {
+            if (s.Box("textPCh") != "0002") return false;  // panels refreshed after the step
+            QTest::keyClick(&s.monitor(), Qt::Key_F11);
+            return true;
+          },
+          [&] { return s.emulator().debugger().Paused() && s.cpu().PC == 5; },
+          [&] {
+            QTest::keyClick(&s.monitor(), Qt::Key_F10);
+            return true;
+          },
+          [&] { return s.emulator().debugger().Paused() && s.cpu().PC == 7; },
+          [&] {
+            QTest::keyClick(&s.monitor(), Qt::Key_F5);
+            return true;
+          },
+          [&] { return !s.emulator().debugger().Paused() && s.cpu().FrameCount >= 1; },
+          [&] {
+            s.MachineAction("xstart")->trigger();
+            return true;
+          },
+          [&] {
+            pausedShown = s.MachineAction("xstart")->isChecked() && s.Monitor<QRadioButton>("Option4")->isChecked();
+            return s.emulator().debugger().Paused();
+          },
+      },
+      &s.monitor());
+  QVERIFY(ok);
+  QVERIFY(pausedShown);
+}
+
+void WindowsTest::loadProgramSaveMemoryAndList2() {
+  Session s(kKeyEchoRom, {{"prog.obj", QByteArray::fromHex("C30300C9")},
+                          {"prog.sym", QByteArray("start\tEQU 00003H\n")}});
+  s.monitor().chooseFile = [](MonitorCommand command) {
+    return command == MonitorCommand::cLoadProgram ? QStringLiteral("prog.obj") : QStringLiteral("part.bin");
+  };
+  s.monitor().action(MonitorCommand::cLoadProgram)->trigger();
+  QCOMPARE(s.cpu().Mem[3], 0xC9);
+  QCOMPARE(s.emulator().debugger().Symbols().LabelAt(3), std::string("start"));
+
+  // Save Memory: the range dialog, then the file.
+  QTimer::singleShot(50, [] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    dialog->findChild<QLineEdit*>("SaveMemoryStart")->setText("1");
+    dialog->findChild<QLineEdit*>("SaveMemoryEnd")->setText("start");
+    dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+  });
+  s.monitor().action(MonitorCommand::cSaveMemory)->trigger();
+  QFile part("part.bin");
+  QVERIFY(part.open(QIODevice::ReadOnly));
+  QCOMPARE(part.readAll(), QByteArray::fromHex("0300C9"));
+
+  // A double click on the empty List2 writes the (empty) list.
+  QVERIFY(s.emulator().monitor().List2.empty());
+  auto* list2 = s.Monitor<QListWidget>("List2");
+  QTest::mouseDClick(list2->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+  QVERIFY(QFileInfo::exists("out.opc"));
+}
+
 void WindowsTest::machineMenusAndRenderOptions() {
   Session s(kKeyEchoRom);
   Primo64a& machine = s.emulator().machine();
+  auto* timer2 = s.Machine<QTimer>("Timer2");
+  QCOMPARE(timer2->interval(), 20);  // "50": the real speed
   s.MachineAction("set25")->trigger();
   QVERIFY(s.MachineAction("set25")->isChecked());
   QVERIFY(!s.MachineAction("set50")->isChecked());
+  QCOMPARE(timer2->interval(), 40);
+  // The monitor's "Real" paces at 50 frames a second whatever "FPS" says.
+  s.Monitor<QRadioButton>("Option2")->click();
+  QCOMPARE(timer2->interval(), 20);
+  s.Monitor<QRadioButton>("Option3")->click();
+  QCOMPARE(timer2->interval(), 40);
   // Choosing the checked "25" again keeps it checked.
   s.MachineAction("set25")->trigger();
   QVERIFY(s.MachineAction("set25")->isChecked());
