@@ -275,10 +275,10 @@ inline int32_t Cpu::InPortC() {
   return v;
 }
 
-// ---- CB rotates and shifts ----
-inline int32_t Cpu::RlcByte(int32_t v) {
-  const int32_t r = ((v << 1) | (v >> 7)) & 255;
-  FlagC = (v >> 7) & 1;
+// ---- CB rotates and shifts ---- (S, Z, P/V from the result, H and N
+// cleared, C the bit shifted out)
+inline int32_t Cpu::ShiftResult(int32_t r, int32_t carry) {
+  FlagC = static_cast<uint8_t>(carry);
   FlagS = r >> 7;
   FlagZ = r == 0;
   FlagH = 0;
@@ -287,71 +287,13 @@ inline int32_t Cpu::RlcByte(int32_t v) {
   return r;
 }
 
-inline int32_t Cpu::RrcByte(int32_t v) {
-  const int32_t r = (v >> 1) | ((v & 1) << 7);
-  FlagC = v & 1;
-  FlagS = r >> 7;
-  FlagZ = r == 0;
-  FlagH = 0;
-  FlagPV = static_cast<uint8_t>(Parity(r));
-  FlagN = 0;
-  return r;
-}
-
-inline int32_t Cpu::RlByte(int32_t v) {
-  const int32_t r = ((v << 1) | FlagC) & 255;
-  FlagC = (v >> 7) & 1;
-  FlagS = r >> 7;
-  FlagZ = r == 0;
-  FlagH = 0;
-  FlagPV = static_cast<uint8_t>(Parity(r));
-  FlagN = 0;
-  return r;
-}
-
-inline int32_t Cpu::RrByte(int32_t v) {
-  const int32_t r = (v >> 1) | (FlagC << 7);
-  FlagC = v & 1;
-  FlagS = r >> 7;
-  FlagZ = r == 0;
-  FlagH = 0;
-  FlagPV = static_cast<uint8_t>(Parity(r));
-  FlagN = 0;
-  return r;
-}
-
-inline int32_t Cpu::SlaByte(int32_t v) {
-  const int32_t r = (v << 1) & 255;
-  FlagC = (v >> 7) & 1;
-  FlagS = r >> 7;
-  FlagZ = r == 0;
-  FlagH = 0;
-  FlagPV = static_cast<uint8_t>(Parity(r));
-  FlagN = 0;
-  return r;
-}
-
-inline int32_t Cpu::SraByte(int32_t v) {
-  const int32_t r = (v >> 1) + (v & 128);
-  FlagC = v & 1;
-  FlagS = (v >> 7) & 1;
-  FlagZ = r == 0;
-  FlagH = 0;
-  FlagPV = static_cast<uint8_t>(Parity(r));
-  FlagN = 0;
-  return r;
-}
-
-inline int32_t Cpu::SrlByte(int32_t v) {
-  const int32_t r = v >> 1;
-  FlagC = v & 1;
-  FlagS = 0;
-  FlagZ = r == 0;
-  FlagH = 0;
-  FlagPV = static_cast<uint8_t>(Parity(r));
-  FlagN = 0;
-  return r;
-}
+inline int32_t Cpu::RlcByte(int32_t v) { return ShiftResult(((v << 1) | (v >> 7)) & 255, (v >> 7) & 1); }
+inline int32_t Cpu::RrcByte(int32_t v) { return ShiftResult((v >> 1) | ((v & 1) << 7), v & 1); }
+inline int32_t Cpu::RlByte(int32_t v) { return ShiftResult(((v << 1) | FlagC) & 255, (v >> 7) & 1); }
+inline int32_t Cpu::RrByte(int32_t v) { return ShiftResult((v >> 1) | (FlagC << 7), v & 1); }
+inline int32_t Cpu::SlaByte(int32_t v) { return ShiftResult((v << 1) & 255, (v >> 7) & 1); }
+inline int32_t Cpu::SraByte(int32_t v) { return ShiftResult((v >> 1) + (v & 128), v & 1); }
+inline int32_t Cpu::SrlByte(int32_t v) { return ShiftResult(v >> 1, v & 1); }
 
 // ---- BIT b ----
 inline void Cpu::BitFlags(int32_t value, int32_t b) {

@@ -2,13 +2,13 @@
 // H, L, (HL) and A. The CB byte itself costs nothing; this group charges the
 // whole instruction. Costs are this machine's own:
 //
-//   op      instruction            T reg  T (HL)  R   PC   (published T)
-//   00-07   RLC r                    2      4     1   1    (8 / 15)
+//   op      instruction            T reg  T (HL)  PC  R   (published T)
+//   00-07   RLC r                    2      4     1   1   (8 / 15)
 //   08-2F   RRC, RL, RR, SLA, SRA    8     15     1   1
 //   30-37   SLL r                  reported, nothing changes
 //   38-3F   SRL r                    8     15     1   1
-//   40-7F   BIT b,r                  4     12     1   1    (8 / 12)
-//   80-BF   RES b,r                  2      2     1   1    (8 / 15)
+//   40-7F   BIT b,r                  4     12     1   1   (8 / 12)
+//   80-BF   RES b,r                  2      2     1   1   (8 / 15)
 //   C0-FF   SET b,r                  8     15     1   1
 //
 // Regular, so decoded by fields: x = bits 7-6 (shift, BIT, RES, SET),
@@ -46,18 +46,6 @@ constexpr std::array<uint8_t, 256> BuildCbTStates() {
 
 // T-states per operation byte; 0 marks the reported SLL forms.
 constexpr std::array<uint8_t, 256> kCbTStates = BuildCbTStates();
-
-// The register named by z (6, the memory operand, is handled apart).
-template <int kZ>
-int32_t& RegisterOperand(CpuState& s) {
-  if constexpr (kZ == 0) return s.B;
-  if constexpr (kZ == 1) return s.C;
-  if constexpr (kZ == 2) return s.D;
-  if constexpr (kZ == 3) return s.E;
-  if constexpr (kZ == 4) return s.H;
-  if constexpr (kZ == 5) return s.L;
-  if constexpr (kZ == 7) return s.A;
-}
 
 // One operation byte, decoded at compile time: the 256 of them form the
 // dispatch table, so an instruction costs one indirect jump and its own work.

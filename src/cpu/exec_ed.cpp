@@ -2,28 +2,28 @@
 // an operand word lies at PC+1 (low) and PC+2 (high). Costs are this
 // machine's own; the whole instruction is charged here (the ED byte is free).
 //
-//   op               instruction     T       R        PC
+//   op               instruction     T       PC       R
 //   40 48 .. 78      IN r,(C)        12      +1       +1
 //   41 49 .. 79      OUT (C),r       12      +1       +1
 //   42 52 62 72      SBC HL,rr       15      +1       +1
 //   4A 5A 6A 7A      ADC HL,rr       15      +1       +1   (N left as it was)
-//   43 53 63 73      LD (nn),rr      20      +2       +3
-//   4B 5B 6B 7B      LD rr,(nn)      20      +1       +3
+//   43 53 63 73      LD (nn),rr      20      +3       +2
+//   4B 5B 6B 7B      LD rr,(nn)      20      +3       +1
 //   44               NEG              8      +1       +1
-//   45               RETN            14      +1       jump (IFF1 = IFF2)
-//   4D               RETI            14      +1       jump
-//   46 56 5E         IM 0 / 1 / 2     8      +2       +1
-//   47               LD I,A           9       0       +1
-//   4F               LD R,A           9      R = A+1  +1
+//   45               RETN            14      jump     +1   (IFF1 = IFF2)
+//   4D               RETI            14      jump     +1
+//   46 56 5E         IM 0 / 1 / 2     8      +1       +2
+//   47               LD I,A           9      +1        0
+//   4F               LD R,A           9      +1       R = A+1
 //   57               LD A,I           9      +1       +1
-//   5F               LD A,R           9      +2       +1   (A = R before the +2)
-//   67 6F            RRD / RLD       18      +5       +1
+//   5F               LD A,R           9      +1       +2   (A = R before the +2)
+//   67 6F            RRD / RLD       18      +1       +5
 //   A0 A8            LDI / LDD       16      +1       +1
-//   A1               CPI             16       0       +1
-//   A3               OUTI            16       0       +1   (PortIn[C], no OUT)
-//   B0               LDIR            21/16   +2/+1    -1/+1   (repeat/end)
-//   B8               LDDR            21/16   +1/+1    -1/+1
-//   B1               CPIR            21/16   +1/+1    -1/+1
+//   A1               CPI             16      +1        0
+//   A3               OUTI            16      +1        0   (PortIn[C], no OUT)
+//   B0               LDIR            21/16   -1/+1    +2/+1   (repeat/end)
+//   B8               LDDR            21/16   -1/+1    +1/+1
+//   B1               CPIR            21/16   -1/+1    +1/+1
 //
 // r by bits 5..3 (B C D E H L - A), rr by bits 5..4 (BC DE HL SP). Every other
 // second byte is reported and changes nothing, the duplicate NEG/RETN/IM
@@ -61,6 +61,19 @@ void Cpu::DigitRotateLeft() {
   FlagH = 0;
   FlagN = 0;
   FlagPV = static_cast<uint8_t>(Parity(A));
+}
+
+// ---- LDI / LDD ---- one byte (HL) to (DE), both stepped by `delta`, BC
+// counted down; true while BC has not reached 0 (the repeat condition).
+bool Cpu::BlockLoad(int32_t delta) {
+  WriteMem(D * 256 + E, ReadMem(H * 256 + L));
+  detail::StepPair(D, E, delta);
+  detail::StepPair(H, L, delta);
+  DecBC();
+  FlagH = 0;
+  FlagN = 0;
+  FlagPV = (B | C) != 0;
+  return FlagPV;
 }
 
 void Cpu::ExecED() {
@@ -188,49 +201,17 @@ void Cpu::ExecED() {
     case 0x67: DigitRotateRight(); Done(18, 1, 5); break;  // RRD
     case 0x6F: DigitRotateLeft(); Done(18, 1, 5); break;   // RLD
 
-    case 0xA0:  // LDI
-      WriteMem(D * 256 + E, ReadMem(H * 256 + L));
-      IncDE();
-      IncHL();
-      DecBC();
-      FlagH = 0;
-      FlagN = 0;
-      FlagPV = (B | C) != 0;
-      Done(16, 1, 1);
-      break;
-    case 0xA8:  // LDD
-      WriteMem(D * 256 + E, ReadMem(H * 256 + L));
-      DecDE();
-      DecHL();
-      DecBC();
-      FlagH = 0;
-      FlagN = 0;
-      FlagPV = (B | C) != 0;
-      Done(16, 1, 1);
-      break;
+    case 0xA0: BlockLoad(1); Done(16, 1, 1); break;   // LDI
+    case 0xA8: BlockLoad(-1); Done(16, 1, 1); break;  // LDD
     case 0xB0:  // LDIR
-      WriteMem(D * 256 + E, ReadMem(H * 256 + L));
-      IncDE();
-      IncHL();
-      DecBC();
-      FlagH = 0;
-      FlagN = 0;
-      FlagPV = (B | C) != 0;
-      if (FlagPV) {
+      if (BlockLoad(1)) {
         Done(21, -1, 2);
       } else {
         Done(16, 1, 1);
       }
       break;
     case 0xB8:  // LDDR
-      WriteMem(D * 256 + E, ReadMem(H * 256 + L));
-      DecDE();
-      DecHL();
-      DecBC();
-      FlagH = 0;
-      FlagN = 0;
-      FlagPV = (B | C) != 0;
-      if (FlagPV) {
+      if (BlockLoad(-1)) {
         Done(21, -1, 1);
       } else {
         Done(16, 1, 1);

@@ -1,7 +1,8 @@
 // DD and FD prefixed instructions: the HL and (HL) forms on IX and IY. One
 // source serves both executors; XY below is IX (DD) or IY (FD). The rows of
 // kIndexRows are the reference table, and where the two executors differ in
-// cost the row holds both figures. A T of 0 means "not in this executor".
+// cost the row holds both figures, each as T, PC, R. A T of 0 means "not in
+// this executor"; PC counts from the operation byte (0 for the jump).
 //
 // On entry, Disp = the signed byte at PC+1 for every operation byte. (XY+d)
 // is the plain sum XY + Disp; ReadMem/WriteMem keep any sum inside Mem.
@@ -20,77 +21,65 @@
 namespace primo {
 namespace {
 
-struct IndexCost {
-  uint8_t t;  // 0: not implemented
-  uint8_t r;
-};
-
 struct IndexRow {
   uint8_t op;
-  IndexCost dd;
-  IndexCost fd;
-  uint8_t pc;  // PC advance from the operation byte; 0 for the jump
+  Cost dd;  // t = 0: not in this executor
+  Cost fd;
 };
 
 constexpr IndexRow kIndexRows[] = {
-    //  op     DD T, R    FD T, R    PC
-    {0x09, {15, 1}, {15, 1}, 1},  // ADD XY,BC
-    {0x19, {15, 1}, {15, 1}, 1},  // ADD XY,DE
-    {0x21, {19, 1}, {19, 1}, 3},  // LD XY,nn
-    {0x22, {20, 2}, {20, 2}, 3},  // LD (nn),XY
-    {0x23, {6, 1}, {6, 1}, 1},    // INC XY
-    {0x26, {4, 0}, {0, 0}, 1},    // DD only, "LD IXH,n*": no effect, n runs next
-    {0x29, {15, 1}, {15, 1}, 1},  // ADD XY,XY
-    {0x2A, {20, 1}, {20, 1}, 3},  // LD XY,(nn)
-    {0x2B, {6, 1}, {10, 2}, 1},   // DEC XY
-    {0x34, {23, 1}, {23, 2}, 2},  // INC (XY+d)
-    {0x35, {23, 1}, {23, 2}, 2},  // DEC (XY+d)
-    {0x36, {19, 1}, {19, 1}, 3},  // LD (XY+d),n
-    {0x39, {15, 1}, {15, 1}, 1},  // ADD XY,SP
-    {0x46, {19, 1}, {19, 2}, 2},  // LD B,(XY+d)
-    {0x4E, {19, 1}, {19, 2}, 2},  // LD C,(XY+d)
-    {0x56, {19, 1}, {19, 2}, 2},  // LD D,(XY+d)
-    {0x5C, {7, 1}, {0, 0}, 1},    // DD only: LD E,IXH
-    {0x5E, {19, 1}, {19, 2}, 2},  // LD E,(XY+d)
-    {0x62, {7, 2}, {0, 0}, 1},    // DD only: LD IXH,D
-    {0x66, {19, 2}, {19, 2}, 2},  // LD H,(XY+d)
-    {0x6E, {19, 1}, {19, 2}, 2},  // LD L,(XY+d)
-    {0x6F, {7, 1}, {0, 0}, 1},    // DD only: LD IXL,A
-    {0x70, {19, 1}, {19, 1}, 2},  // LD (XY+d),B
-    {0x71, {19, 1}, {19, 1}, 2},  // LD (XY+d),C
-    {0x72, {19, 1}, {19, 1}, 2},  // LD (XY+d),D
-    {0x73, {19, 1}, {19, 1}, 2},  // LD (XY+d),E
-    {0x74, {19, 1}, {19, 1}, 2},  // LD (XY+d),H
-    {0x75, {19, 1}, {19, 1}, 2},  // LD (XY+d),L
-    {0x77, {19, 1}, {19, 1}, 2},  // LD (XY+d),A
-    {0x7C, {7, 1}, {0, 0}, 1},    // DD only: LD A,IXH
-    {0x7E, {19, 2}, {19, 2}, 2},  // LD A,(XY+d)
-    {0x86, {19, 1}, {19, 1}, 2},  // ADD A,(XY+d)
-    {0x8E, {19, 1}, {19, 1}, 2},  // ADC A,(XY+d)
-    {0x96, {19, 1}, {19, 1}, 2},  // SUB (XY+d)
-    {0x9E, {19, 1}, {19, 1}, 2},  // SBC A,(XY+d)
-    {0xA6, {19, 1}, {19, 1}, 2},  // AND (XY+d)
-    {0xAE, {19, 1}, {19, 1}, 2},  // XOR (XY+d)
-    {0xB6, {19, 1}, {19, 1}, 2},  // OR (XY+d)
-    {0xBE, {19, 1}, {19, 1}, 2},  // CP (XY+d)
-    {0xE1, {10, 1}, {10, 1}, 1},  // POP XY
-    {0xE3, {23, 2}, {23, 2}, 1},  // EX (SP),XY
-    {0xE5, {15, 1}, {15, 1}, 1},  // PUSH XY
-    {0xE9, {8, 1}, {8, 1}, 0},    // JP (XY)
-    {0xF9, {10, 2}, {10, 2}, 1},  // LD SP,XY
+    //  op     DD T, PC, R   FD T, PC, R
+    {0x09, {15, 1, 1}, {15, 1, 1}},  // ADD XY,BC
+    {0x19, {15, 1, 1}, {15, 1, 1}},  // ADD XY,DE
+    {0x21, {19, 3, 1}, {19, 3, 1}},  // LD XY,nn
+    {0x22, {20, 3, 2}, {20, 3, 2}},  // LD (nn),XY
+    {0x23, {6, 1, 1}, {6, 1, 1}},    // INC XY
+    {0x26, {4, 1, 0}, {}},           // DD only, "LD IXH,n*": no effect, n runs next
+    {0x29, {15, 1, 1}, {15, 1, 1}},  // ADD XY,XY
+    {0x2A, {20, 3, 1}, {20, 3, 1}},  // LD XY,(nn)
+    {0x2B, {6, 1, 1}, {10, 1, 2}},   // DEC XY
+    {0x34, {23, 2, 1}, {23, 2, 2}},  // INC (XY+d)
+    {0x35, {23, 2, 1}, {23, 2, 2}},  // DEC (XY+d)
+    {0x36, {19, 3, 1}, {19, 3, 1}},  // LD (XY+d),n
+    {0x39, {15, 1, 1}, {15, 1, 1}},  // ADD XY,SP
+    {0x46, {19, 2, 1}, {19, 2, 2}},  // LD B,(XY+d)
+    {0x4E, {19, 2, 1}, {19, 2, 2}},  // LD C,(XY+d)
+    {0x56, {19, 2, 1}, {19, 2, 2}},  // LD D,(XY+d)
+    {0x5C, {7, 1, 1}, {}},           // DD only: LD E,IXH
+    {0x5E, {19, 2, 1}, {19, 2, 2}},  // LD E,(XY+d)
+    {0x62, {7, 1, 2}, {}},           // DD only: LD IXH,D
+    {0x66, {19, 2, 2}, {19, 2, 2}},  // LD H,(XY+d)
+    {0x6E, {19, 2, 1}, {19, 2, 2}},  // LD L,(XY+d)
+    {0x6F, {7, 1, 1}, {}},           // DD only: LD IXL,A
+    {0x70, {19, 2, 1}, {19, 2, 1}},  // LD (XY+d),B
+    {0x71, {19, 2, 1}, {19, 2, 1}},  // LD (XY+d),C
+    {0x72, {19, 2, 1}, {19, 2, 1}},  // LD (XY+d),D
+    {0x73, {19, 2, 1}, {19, 2, 1}},  // LD (XY+d),E
+    {0x74, {19, 2, 1}, {19, 2, 1}},  // LD (XY+d),H
+    {0x75, {19, 2, 1}, {19, 2, 1}},  // LD (XY+d),L
+    {0x77, {19, 2, 1}, {19, 2, 1}},  // LD (XY+d),A
+    {0x7C, {7, 1, 1}, {}},           // DD only: LD A,IXH
+    {0x7E, {19, 2, 2}, {19, 2, 2}},  // LD A,(XY+d)
+    {0x86, {19, 2, 1}, {19, 2, 1}},  // ADD A,(XY+d)
+    {0x8E, {19, 2, 1}, {19, 2, 1}},  // ADC A,(XY+d)
+    {0x96, {19, 2, 1}, {19, 2, 1}},  // SUB (XY+d)
+    {0x9E, {19, 2, 1}, {19, 2, 1}},  // SBC A,(XY+d)
+    {0xA6, {19, 2, 1}, {19, 2, 1}},  // AND (XY+d)
+    {0xAE, {19, 2, 1}, {19, 2, 1}},  // XOR (XY+d)
+    {0xB6, {19, 2, 1}, {19, 2, 1}},  // OR (XY+d)
+    {0xBE, {19, 2, 1}, {19, 2, 1}},  // CP (XY+d)
+    {0xE1, {10, 1, 1}, {10, 1, 1}},  // POP XY
+    {0xE3, {23, 1, 2}, {23, 1, 2}},  // EX (SP),XY
+    {0xE5, {15, 1, 1}, {15, 1, 1}},  // PUSH XY
+    {0xE9, {8, 0, 1}, {8, 0, 1}},    // JP (XY)
+    {0xF9, {10, 1, 2}, {10, 1, 2}},  // LD SP,XY
 };
 
 enum class IndexReg { IX, IY };
 
-struct OpCost {
-  uint8_t t;  // 0: reported
-  uint8_t r;
-  uint8_t pc;
-};
-
 // What else differs between the two executors: the CB hand-over.
 struct IndexExecutor {
-  std::array<OpCost, 256> cost;
+  std::array<Cost, 256> cost;  // t = 0: reported
   int32_t pcOnCB;
   Prefix bitPrefix;
 };
@@ -98,8 +87,7 @@ struct IndexExecutor {
 constexpr IndexExecutor BuildExecutor(IndexReg reg) {
   IndexExecutor e{};
   for (const IndexRow& row : kIndexRows) {
-    const IndexCost c = reg == IndexReg::IX ? row.dd : row.fd;
-    e.cost[row.op] = {c.t, c.r, row.pc};
+    e.cost[row.op] = reg == IndexReg::IX ? row.dd : row.fd;
   }
   e.pcOnCB = reg == IndexReg::IX ? 1 : 0;
   e.bitPrefix = reg == IndexReg::IX ? Prefix::DDCB : Prefix::FDCB;
@@ -131,7 +119,7 @@ void ExecIndex(Cpu& cpu) {
     cpu.PrefixClass = ex.bitPrefix;
     return;
   }
-  const OpCost cost = ex.cost[cpu.Opcode];
+  const Cost cost = ex.cost[cpu.Opcode];
   if (cost.t == 0) {
     cpu.ReportMissing();
     return;
@@ -211,7 +199,7 @@ void ExecIndex(Cpu& cpu) {
       cpu.ReportMissing();
       return;
   }
-  cpu.Done(cost.t, cost.pc, cost.r);
+  cpu.Done(cost);
   cpu.PrefixClass = Prefix::None;
 }
 

@@ -2,11 +2,11 @@
 // XY being IX (DDCB) or IY (FDCB). One source serves both executors. The
 // prefix, CB and d steps cost nothing; the whole instruction is charged here.
 //
-//   op                          instruction        T    R   PC
-//   06 0E 16 1E 26 2E 3E        RLC..SRA, SRL      23   1   DDCB +2, FDCB +3
-//   46 4E .. 7E                 BIT b,(XY+d)       20   1
-//   86 8E .. BE                 RES b,(XY+d)       23   1
-//   C6 CE .. FE                 SET b,(XY+d)       23   1
+//   op                          instruction        T    PC                  R
+//   06 0E 16 1E 26 2E 3E        RLC..SRA, SRL      23   DDCB +2, FDCB +3    1
+//   46 4E .. 7E                 BIT b,(XY+d)       20                       1
+//   86 8E .. BE                 RES b,(XY+d)       23                       1
+//   C6 CE .. FE                 SET b,(XY+d)       23                       1
 //   36 and every op with z != 6 (225 forms)   reported, nothing changes
 //
 // Where the bytes are: the DD step left PC on d, the FD step left it on CB
