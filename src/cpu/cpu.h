@@ -95,6 +95,8 @@ struct CpuState {
   int32_t InstrAddr = 0;
   int32_t InstrCount = 0;
   std::array<int32_t, 16> BitMask{};
+
+  bool operator==(const CpuState&) const = default;
 };
 
 // The register a 3-bit operand field names: B C D E H L - A (6 is the
