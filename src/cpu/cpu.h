@@ -254,6 +254,8 @@ class Cpu : public CpuState {
   void Main(Hot& h);
   template <Prefix kClass>
   void Prefixed();
+  template <Prefix kClass, class Hot>
+  void Index(Hot& h);
   bool FinishStep();
   void StepPrefixed();
   void EndFrame();

@@ -21,6 +21,8 @@
 #include <utility>
 
 #include "cpu/cpu.h"
+#include "cpu/exec_index_inl.h"
+#include "cpu/hot.h"
 
 namespace primo {
 namespace {
@@ -114,19 +116,6 @@ constexpr MainCosts BuildMainCosts() {
 
 constexpr MainCosts kMainCosts = BuildMainCosts();
 
-// PC, TStates, R, the instruction's address and opcode: as locals, which
-// the loops keep in registers ...
-struct Locals {
-  int32_t pc, t, r, at, op;
-};
-// ... or as the members themselves, for one step at a time.
-struct Members {
-  int32_t& pc;
-  int32_t& t;
-  int32_t& r;
-  int32_t& at;
-  uint8_t& op;
-};
 
 // The condition named by y: NZ Z NC C PO PE P M.
 template <int kY>
@@ -200,55 +189,29 @@ void Cpu::ExchangeMain() {
   std::swap(L, AltL);
 }
 
-template <class Hot>
-[[gnu::always_inline]] inline void Cpu::Store(const Hot& h) {
-  PC = h.pc & kMemMask;
-  TStates = h.t;
-  R = h.r & 255;
-  InstrAddr = h.at;
-  Opcode = static_cast<uint8_t>(h.op);
-}
-
-template <class Hot>
-[[gnu::always_inline]] inline void Cpu::Load(Hot& h) {
-  h.pc = PC;
-  h.t = TStates;
-  h.r = R;
-  h.at = InstrAddr;
-  h.op = Opcode;
-}
-
 // The byte after a prefix runs here, straight into its group, so that a
 // prefixed instruction costs no extra round through the loop; a second
-// prefix pass of any other kind goes through StepPrefixed.
-// The loop's locals are stored before and loaded after.
+// prefix pass of any other kind goes through StepPrefixed. The loop's
+// locals are stored before and loaded after. DDCB and FDCB continue an
+// index instruction whose DD or FD step has run.
 template <Prefix kClass>
 [[gnu::noinline]] void Cpu::Prefixed() {
-  PC = InstrAddr + 1;
-  PrefixClass = kClass;
-  Opcode = static_cast<uint8_t>(ReadMem(PC));
-  if constexpr (kClass == Prefix::CB) ExecCB();
-  if constexpr (kClass == Prefix::ED) ExecED();
-  if constexpr (kClass == Prefix::DD) ExecDD();
-  if constexpr (kClass == Prefix::FD) ExecFD();
-  if (PrefixClass != Prefix::None) [[unlikely]] {
-    // The indexed bit forms are common enough to skip the general loop.
-    if constexpr (kClass == Prefix::DD) {
-      if (PrefixClass == Prefix::DDCB) {
-        Opcode = static_cast<uint8_t>(ReadMem(PC + 1));
-        InstrAddr = PC - 2;
-        ExecDDCB();
-      }
-    }
-    if constexpr (kClass == Prefix::FD) {
-      if (PrefixClass == Prefix::FDCB) {
-        Opcode = static_cast<uint8_t>(ReadMem(PC + 2));
-        InstrAddr = PC - 1;
-        ExecFDCB();
-      }
-    }
-    if (PrefixClass != Prefix::None) StepPrefixed();
+  if constexpr (kClass == Prefix::DDCB) {
+    Opcode = static_cast<uint8_t>(ReadMem(PC + 1));
+    InstrAddr = PC - 2;
+    ExecDDCB();
+  } else if constexpr (kClass == Prefix::FDCB) {
+    Opcode = static_cast<uint8_t>(ReadMem(PC + 2));
+    InstrAddr = PC - 1;
+    ExecFDCB();
+  } else {
+    PC = InstrAddr + 1;
+    PrefixClass = kClass;
+    Opcode = static_cast<uint8_t>(ReadMem(PC));
+    if constexpr (kClass == Prefix::CB) ExecCB();
+    if constexpr (kClass == Prefix::ED) ExecED();
   }
+  if (PrefixClass != Prefix::None) [[unlikely]] StepPrefixed();
 }
 
 // One unprefixed operation. h.pc is the address of its first byte; the
@@ -496,7 +459,19 @@ template <int kOp, bool kHandOver, class Hot>
       call(nn(), 3);
     } else {  // prefixes DD, ED, FD
       constexpr Prefix kClass = p == 1 ? Prefix::DD : p == 2 ? Prefix::ED : Prefix::FD;
-      if constexpr (kHandOver) {
+      if constexpr (kHandOver && kClass != Prefix::ED) {
+        // The index group runs inline on the loop's registers; only its
+        // bit forms and reports leave them.
+        h.pc += 1;
+        h.op = ReadMem(h.pc);
+        Index<kClass>(h);
+        if (PrefixClass != Prefix::None) [[unlikely]] {
+          Store(h);
+          Prefixed<kClass == Prefix::DD ? Prefix::DDCB : Prefix::FDCB>();
+          Load(h);
+        }
+        return;
+      } else if constexpr (kHandOver) {
         Store(h);
         Prefixed<kClass>();
         Load(h);
