@@ -256,6 +256,10 @@ class Cpu : public CpuState {
   void Prefixed();
   template <Prefix kClass, class Hot>
   void Index(Hot& h);
+  template <int kOp, class Hot>
+  void CbOperation(Hot& h);
+  template <class Hot, size_t... kOps>
+  void Cb(Hot& h, std::index_sequence<kOps...>);
   bool FinishStep();
   void StepPrefixed();
   void EndFrame();

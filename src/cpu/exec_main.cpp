@@ -18,9 +18,11 @@
 // 7-6, y = 5-3, z = 2-0, p = 5-4, q = 3), as the CB group is; the 256 of
 // them form one switch, so the loop keeps PC, TStates and R in registers.
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "cpu/cpu.h"
+#include "cpu/exec_cb_inl.h"
 #include "cpu/exec_index_inl.h"
 #include "cpu/hot.h"
 
@@ -196,7 +198,22 @@ void Cpu::ExchangeMain() {
 // index instruction whose DD or FD step has run.
 template <Prefix kClass>
 [[gnu::noinline]] void Cpu::Prefixed() {
-  if constexpr (kClass == Prefix::DDCB) {
+  if constexpr (kClass == Prefix::DD || kClass == Prefix::FD) {
+    PC = InstrAddr + 1;
+    PrefixClass = kClass;
+    Opcode = static_cast<uint8_t>(ReadMem(PC));
+    if constexpr (kClass == Prefix::DD) ExecDD();
+    if constexpr (kClass == Prefix::FD) ExecFD();
+    if (PrefixClass == Prefix::DDCB) {
+      Opcode = static_cast<uint8_t>(ReadMem(PC + 1));
+      InstrAddr = PC - 2;
+      ExecDDCB();
+    } else if (PrefixClass == Prefix::FDCB) {
+      Opcode = static_cast<uint8_t>(ReadMem(PC + 2));
+      InstrAddr = PC - 1;
+      ExecFDCB();
+    }
+  } else if constexpr (kClass == Prefix::DDCB) {
     Opcode = static_cast<uint8_t>(ReadMem(PC + 1));
     InstrAddr = PC - 2;
     ExecDDCB();
@@ -417,7 +434,12 @@ template <int kOp, bool kHandOver, class Hot>
     if constexpr (y == 0) {  // JP nn
       h.pc = nn();
     } else if constexpr (y == 1) {  // prefix CB
-      if constexpr (kHandOver) {
+      if constexpr (kHandOver && std::is_same_v<Hot, Locals>) {
+        h.pc += 1;
+        h.op = ReadMem(h.pc);
+        Cb(h, std::make_index_sequence<256>{});
+        return;
+      } else if constexpr (kHandOver) {
         Store(h);
         Prefixed<Prefix::CB>();
         Load(h);
@@ -459,7 +481,7 @@ template <int kOp, bool kHandOver, class Hot>
       call(nn(), 3);
     } else {  // prefixes DD, ED, FD
       constexpr Prefix kClass = p == 1 ? Prefix::DD : p == 2 ? Prefix::ED : Prefix::FD;
-      if constexpr (kHandOver && kClass != Prefix::ED) {
+      if constexpr (kHandOver && kClass != Prefix::ED && std::is_same_v<Hot, Locals>) {
         // The index group runs inline on the loop's registers; only its
         // bit forms and reports leave them.
         h.pc += 1;
