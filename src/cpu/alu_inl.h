@@ -265,8 +265,8 @@ inline void Cpu::Restart(int32_t vector) {
 }
 
 // ---- IN r,(C) ----
-inline int32_t Cpu::InPortC() {
-  const int32_t v = PortRead(C);
+inline int32_t Cpu::InPortC(int32_t tstates) {
+  const int32_t v = PortValue(C, tstates);
   FlagS = v > 127;
   FlagZ = v == 0;
   FlagH = 0;

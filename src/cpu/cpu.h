@@ -194,7 +194,8 @@ class Cpu : public CpuState {
   void CallTo(int32_t target);
   void Restart(int32_t vector);
   void JumpRelative(int32_t e) { PC = PC + 2 + SignedByte(e); }
-  int32_t InPortC();
+  int32_t InPortC() { return InPortC(TStates); }
+  int32_t InPortC(int32_t tstates);  // as it reads at `tstates`
   void DecimalAdjust();
   void DigitRotateRight();  // RRD
   void DigitRotateLeft();   // RLD
@@ -241,6 +242,8 @@ class Cpu : public CpuState {
   void Store(const Hot& h);
   template <class Hot>
   void Load(Hot& h);
+  template <class Hot>
+  Hot EndFrameFrom(Hot h);
   int32_t PortValue(int32_t port, int32_t tstates) const {
     if (static_cast<uint32_t>(port) > 63) return 0;
     return (PortIn[port] & ~0x20) | (tstates < 250 ? 0x20 : 0);
@@ -260,6 +263,8 @@ class Cpu : public CpuState {
   void CbOperation(Hot& h);
   template <class Hot, size_t... kOps>
   void Cb(Hot& h, std::index_sequence<kOps...>);
+  template <class Hot>
+  void Ed(Hot& h);
   bool FinishStep();
   void StepPrefixed();
   void EndFrame();

@@ -23,6 +23,7 @@
 
 #include "cpu/cpu.h"
 #include "cpu/exec_cb_inl.h"
+#include "cpu/exec_ed_inl.h"
 #include "cpu/exec_index_inl.h"
 #include "cpu/hot.h"
 
@@ -481,7 +482,12 @@ template <int kOp, bool kHandOver, class Hot>
       call(nn(), 3);
     } else {  // prefixes DD, ED, FD
       constexpr Prefix kClass = p == 1 ? Prefix::DD : p == 2 ? Prefix::ED : Prefix::FD;
-      if constexpr (kHandOver && kClass != Prefix::ED && std::is_same_v<Hot, Locals>) {
+      if constexpr (kHandOver && kClass == Prefix::ED && std::is_same_v<Hot, Locals>) {
+        h.pc += 1;
+        h.op = ReadMem(h.pc);
+        Ed(h);
+        return;
+      } else if constexpr (kHandOver && kClass != Prefix::ED && std::is_same_v<Hot, Locals>) {
         // The index group runs inline on the loop's registers; only its
         // bit forms and reports leave them.
         h.pc += 1;
@@ -526,20 +532,33 @@ void Cpu::ExecMain() {
   R = h.r;
 }
 
+// The frame end, out of the loop's way: the registers are stored, the frame
+// yield runs, and the loop goes on with what it left.
+template <class Hot>
+[[gnu::noinline]] Hot Cpu::EndFrameFrom(Hot h) {
+  Store(h);
+  EndFrame();
+  Load(h);
+  return h;
+}
+
 // The loops. PC may run past the top of Mem between stores (every index is
 // reduced to 17 bits where it is used); R is wrapped at 256 where stored.
 template <Cpu::Loop kLoop, class Hot>
 [[gnu::always_inline]] inline bool Cpu::Run(int64_t count) {
   Hot h{PC, TStates, R, InstrAddr, Opcode};
   for (;;) {
-    h.at = h.pc & kMemMask;
-    h.op = Mem[h.at];
+    h.at = h.pc;
+    h.op = ReadMem(h.pc);
     Dispatch<true>(h.op, h, std::make_index_sequence<256>{});
     if (h.t > kFrameTStates) [[unlikely]] {
-      Store(h);
-      EndFrame();
+      if constexpr (std::is_same_v<Hot, Locals>) {
+        h = EndFrameFrom(h);
+      } else {
+        Store(h);
+        EndFrame();
+      }
       if constexpr (kLoop != Loop::Count) return true;
-      Load(h);
     }
     if constexpr (kLoop == Loop::Step) break;
     if constexpr (kLoop == Loop::Count) {

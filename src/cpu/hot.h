@@ -2,6 +2,8 @@
 // opcode of the instruction being run. For the loop's private use.
 #pragma once
 
+#include <type_traits>
+
 #include "cpu/cpu.h"
 
 namespace primo {
@@ -19,13 +21,17 @@ struct Members {
   uint8_t& op;
 };
 
+// PC and R are reduced where they are stored; so is the instruction's
+// address, which the loops take from PC unreduced.
 template <class Hot>
 [[gnu::always_inline]] inline void Cpu::Store(const Hot& h) {
   PC = h.pc & kMemMask;
   TStates = h.t;
   R = h.r & 255;
-  InstrAddr = h.at;
-  Opcode = static_cast<uint8_t>(h.op);
+  if constexpr (std::is_same_v<Hot, Locals>) {
+    InstrAddr = h.at & kMemMask;
+    Opcode = static_cast<uint8_t>(h.op);
+  }
 }
 
 template <class Hot>
