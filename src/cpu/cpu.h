@@ -259,6 +259,8 @@ class Cpu : public CpuState {
   void Prefixed();
   template <Prefix kClass, class Hot>
   void Index(Hot& h);
+  template <Prefix kClass, class Hot>
+  void IndexBit(Hot& h);
   template <int kOp, class Hot>
   void CbOperation(Hot& h);
   template <class Hot, size_t... kOps>

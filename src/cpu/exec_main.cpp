@@ -24,6 +24,7 @@
 #include "cpu/cpu.h"
 #include "cpu/exec_cb_inl.h"
 #include "cpu/exec_ed_inl.h"
+#include "cpu/exec_index_bit_inl.h"
 #include "cpu/exec_index_inl.h"
 #include "cpu/hot.h"
 
@@ -493,10 +494,10 @@ template <int kOp, bool kHandOver, class Hot>
         h.pc += 1;
         h.op = ReadMem(h.pc);
         Index<kClass>(h);
-        if (PrefixClass != Prefix::None) [[unlikely]] {
-          Store(h);
-          Prefixed<kClass == Prefix::DD ? Prefix::DDCB : Prefix::FDCB>();
-          Load(h);
+        if (PrefixClass != Prefix::None) {  // the bit forms: d, then the operation byte
+          constexpr Prefix kBitClass = kClass == Prefix::DD ? Prefix::DDCB : Prefix::FDCB;
+          h.op = ReadMem(h.pc + (kClass == Prefix::DD ? 1 : 2));
+          IndexBit<kBitClass>(h);
         }
         return;
       } else if constexpr (kHandOver) {
