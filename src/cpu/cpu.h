@@ -160,7 +160,8 @@ class Cpu : public CpuState {
   void ExecFDCB();
 
   // ---- ALU, flag and stack helpers ----
-  static int32_t SignedByte(int32_t v) { return v < 128 ? v : v - 256; }
+  // Bytes and byte sums up to 383 (an operand plus a carry): v - 256 from 128.
+  static int32_t SignedByte(int32_t v) { return static_cast<int8_t>(static_cast<uint8_t>(v)); }
   static int32_t SignedWord(int32_t w) { return w < 32768 ? w : w - 65536; }
   static int32_t Parity(int32_t v) { return __builtin_parity(static_cast<uint32_t>(v) & 255) ^ 1; }
   int32_t TestBit(int32_t value, int32_t i) const { return (value & BitMask[i & 15]) != 0; }
