@@ -222,14 +222,6 @@ class Cpu : public CpuState {
   int32_t ComposeF() const;
   void DecomposeF(int32_t f);
 
-  // Adds the costs of a finished instruction.
-  void Done(int32_t t, int32_t pc, int32_t r) {
-    TStates += t;
-    PC += pc;
-    R += r;
-  }
-  void Done(Cost c) { Done(c.t, c.pc, c.r); }
-
   // The report path shared by every group: hook, then make sure the loop goes
   // on with an unprefixed fetch.
   void ReportMissing();

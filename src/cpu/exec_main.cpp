@@ -193,43 +193,18 @@ void Cpu::ExchangeMain() {
   std::swap(L, AltL);
 }
 
-// The byte after a prefix runs here, straight into its group, so that a
-// prefixed instruction costs no extra round through the loop; a second
-// prefix pass of any other kind goes through StepPrefixed. The loop's
-// locals are stored before and loaded after. DDCB and FDCB continue an
-// index instruction whose DD or FD step has run.
+// A prefix byte met by a single step: its group runs on the members (the
+// step stored its registers first); the indexed bit forms, and anything
+// forced from outside, finish through the prefix passes.
 template <Prefix kClass>
 [[gnu::noinline]] void Cpu::Prefixed() {
-  if constexpr (kClass == Prefix::DD || kClass == Prefix::FD) {
-    PC = InstrAddr + 1;
-    PrefixClass = kClass;
-    Opcode = static_cast<uint8_t>(ReadMem(PC));
-    if constexpr (kClass == Prefix::DD) ExecDD();
-    if constexpr (kClass == Prefix::FD) ExecFD();
-    if (PrefixClass == Prefix::DDCB) {
-      Opcode = static_cast<uint8_t>(ReadMem(PC + 1));
-      InstrAddr = PC - 2;
-      ExecDDCB();
-    } else if (PrefixClass == Prefix::FDCB) {
-      Opcode = static_cast<uint8_t>(ReadMem(PC + 2));
-      InstrAddr = PC - 1;
-      ExecFDCB();
-    }
-  } else if constexpr (kClass == Prefix::DDCB) {
-    Opcode = static_cast<uint8_t>(ReadMem(PC + 1));
-    InstrAddr = PC - 2;
-    ExecDDCB();
-  } else if constexpr (kClass == Prefix::FDCB) {
-    Opcode = static_cast<uint8_t>(ReadMem(PC + 2));
-    InstrAddr = PC - 1;
-    ExecFDCB();
-  } else {
-    PC = InstrAddr + 1;
-    PrefixClass = kClass;
-    Opcode = static_cast<uint8_t>(ReadMem(PC));
-    if constexpr (kClass == Prefix::CB) ExecCB();
-    if constexpr (kClass == Prefix::ED) ExecED();
-  }
+  PC = InstrAddr + 1;
+  PrefixClass = kClass;
+  Opcode = static_cast<uint8_t>(ReadMem(PC));
+  if constexpr (kClass == Prefix::CB) ExecCB();
+  if constexpr (kClass == Prefix::ED) ExecED();
+  if constexpr (kClass == Prefix::DD) ExecDD();
+  if constexpr (kClass == Prefix::FD) ExecFD();
   if (PrefixClass != Prefix::None) [[unlikely]] StepPrefixed();
 }
 
@@ -276,7 +251,36 @@ template <int kOp, bool kHandOver, class Hot>
   };
   const auto jumpRelative = [&]() __attribute__((always_inline)) { h.pc = h.pc + 2 + SignedByte(n()); };
 
-  if constexpr (x == 1) {
+  if constexpr (kOp == 0xCB || kOp == 0xDD || kOp == 0xED || kOp == 0xFD) {
+    constexpr Prefix kClass = kOp == 0xCB   ? Prefix::CB
+                              : kOp == 0xDD ? Prefix::DD
+                              : kOp == 0xED ? Prefix::ED
+                                            : Prefix::FD;
+    if constexpr (!kHandOver) {  // only the class is recorded
+      PrefixClass = kClass;
+      done(cost);
+    } else if constexpr (std::is_same_v<Hot, Members>) {
+      // A single step finishes the instruction through the prefix passes.
+      Store(h);
+      Prefixed<kClass>();
+      Load(h);
+    } else {
+      // In the loops the rest of the instruction runs inline on the loop's
+      // registers: h.pc moves onto the second byte, which becomes h.op.
+      h.pc += 1;
+      h.op = ReadMem(h.pc);
+      if constexpr (kClass == Prefix::CB) Cb(h, std::make_index_sequence<256>{});
+      if constexpr (kClass == Prefix::ED) Ed(h);
+      if constexpr (kClass == Prefix::DD || kClass == Prefix::FD) {
+        Index<kClass>(h);
+        if (PrefixClass != Prefix::None) {  // the bit forms: d, then the operation byte
+          constexpr Prefix kBitClass = kClass == Prefix::DD ? Prefix::DDCB : Prefix::FDCB;
+          h.op = ReadMem(h.pc + (kClass == Prefix::DD ? 1 : 2));
+          IndexBit<kBitClass>(h);
+        }
+      }
+    }
+  } else if constexpr (x == 1) {
     if constexpr (kOp == 0x76) {  // HALT
     } else if constexpr (z == 6) {  // LD r,(HL)
       RegisterOperand<y>(*this) = ReadMem(hl());
@@ -435,19 +439,6 @@ template <int kOp, bool kHandOver, class Hot>
   } else if constexpr (z == 3) {
     if constexpr (y == 0) {  // JP nn
       h.pc = nn();
-    } else if constexpr (y == 1) {  // prefix CB
-      if constexpr (kHandOver && std::is_same_v<Hot, Locals>) {
-        h.pc += 1;
-        h.op = ReadMem(h.pc);
-        Cb(h, std::make_index_sequence<256>{});
-        return;
-      } else if constexpr (kHandOver) {
-        Store(h);
-        Prefixed<Prefix::CB>();
-        Load(h);
-        return;
-      }
-      PrefixClass = Prefix::CB;
     } else if constexpr (y == 2) {  // OUT (n),A: the hooks see the state so far
       Store(h);
       PortOut(n(), A);
@@ -479,34 +470,8 @@ template <int kOp, bool kHandOver, class Hot>
       PushPair(A, ComposeF());
     } else if constexpr (q == 0) {  // PUSH rr
       PushPair(High<p>(*this), Low<p>(*this));
-    } else if constexpr (p == 0) {  // CALL nn
+    } else {  // CALL nn (the other three are the prefixes)
       call(nn(), 3);
-    } else {  // prefixes DD, ED, FD
-      constexpr Prefix kClass = p == 1 ? Prefix::DD : p == 2 ? Prefix::ED : Prefix::FD;
-      if constexpr (kHandOver && kClass == Prefix::ED && std::is_same_v<Hot, Locals>) {
-        h.pc += 1;
-        h.op = ReadMem(h.pc);
-        Ed(h);
-        return;
-      } else if constexpr (kHandOver && kClass != Prefix::ED && std::is_same_v<Hot, Locals>) {
-        // The index group runs inline on the loop's registers; only its
-        // bit forms and reports leave them.
-        h.pc += 1;
-        h.op = ReadMem(h.pc);
-        Index<kClass>(h);
-        if (PrefixClass != Prefix::None) {  // the bit forms: d, then the operation byte
-          constexpr Prefix kBitClass = kClass == Prefix::DD ? Prefix::DDCB : Prefix::FDCB;
-          h.op = ReadMem(h.pc + (kClass == Prefix::DD ? 1 : 2));
-          IndexBit<kBitClass>(h);
-        }
-        return;
-      } else if constexpr (kHandOver) {
-        Store(h);
-        Prefixed<kClass>();
-        Load(h);
-        return;
-      }
-      PrefixClass = kClass;
     }
     done(cost);
   } else if constexpr (z == 6) {  // ALU A,n
