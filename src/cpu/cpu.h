@@ -145,7 +145,10 @@ class Cpu : public CpuState {
   // One complete instruction: every prefix pass, the R wrap, the frame
   // check. Returns true when it ended a frame.
   bool Step();
-  // Steps until a frame has ended.
+  // Runs until a frame has ended, or `count` instructions. Both end in the
+  // state the same number of Step() calls gives; between instructions they
+  // keep PC, TStates and R in registers, so hooks see the members current
+  // only at frame ends, OUTs and reports.
   void RunFrame();
   void RunInstructions(int64_t count);
   void Nmi();

@@ -55,7 +55,7 @@ constexpr std::array<uint8_t, 256> kCbTStates = BuildCbTStates();
 // One operation byte, decoded at compile time; h.pc is on it. The 256 of
 // them form one jump table, inlined into the loop.
 template <int kOp, class Hot>
-[[gnu::always_inline]] inline void Cpu::CbOperation(Hot& h) {
+PRIMO_LOOP_INLINE void Cpu::CbOperation(Hot& h) {
   constexpr int32_t t = cb_group::kCbTStates[kOp];
   constexpr int x = kOp >> 6;
   constexpr int y = (kOp >> 3) & 7;
@@ -101,7 +101,7 @@ template <int kOp, class Hot>
 }
 
 template <class Hot, size_t... kOps>
-[[gnu::always_inline]] inline void Cpu::Cb(Hot& h, std::index_sequence<kOps...>) {
+PRIMO_LOOP_INLINE void Cpu::Cb(Hot& h, std::index_sequence<kOps...>) {
   const int32_t op = h.op;
   (void)((op == static_cast<int32_t>(kOps) && (CbOperation<static_cast<int>(kOps)>(h), true)) || ...);
 }

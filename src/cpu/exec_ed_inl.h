@@ -55,7 +55,7 @@ namespace primo {
 // One ED instruction, h.pc on its second byte and h.op that byte. Inlined
 // into the loop; ExecED runs it on the members.
 template <class Hot>
-[[gnu::always_inline]] inline void Cpu::Ed(Hot& h) {
+PRIMO_LOOP_INLINE void Cpu::Ed(Hot& h) {
   const auto done = [&](int32_t t, int32_t pc, int32_t r) __attribute__((always_inline)) {
     h.t += t;
     h.pc += pc;

@@ -54,7 +54,7 @@ constexpr std::array<IndexBitExecutor, 2> kIndexBitExecutors = {{
 // the final byte. Inlined into the loop; ExecDDCB and ExecFDCB run it on
 // the members.
 template <Prefix kClass, class Hot>
-[[gnu::always_inline]] inline void Cpu::IndexBit(Hot& h) {
+PRIMO_LOOP_INLINE void Cpu::IndexBit(Hot& h) {
   using namespace index_bit_group;
   constexpr IndexReg kReg = kClass == Prefix::DDCB ? IndexReg::IX : IndexReg::IY;
   constexpr const IndexBitExecutor& ex = kIndexBitExecutors[static_cast<int>(kReg)];

@@ -116,7 +116,7 @@ void AddXY(Cpu& cpu, int32_t w) {
 // One DD or FD instruction, h.pc on its operation byte and h.op that byte.
 // Inlined into the loop; ExecDD and ExecFD run it on the members.
 template <Prefix kClass, class Hot>
-[[gnu::always_inline]] inline void Cpu::Index(Hot& h) {
+PRIMO_LOOP_INLINE void Cpu::Index(Hot& h) {
   using namespace index_group;
   constexpr IndexReg kReg = kClass == Prefix::DD ? IndexReg::IX : IndexReg::IY;
   constexpr const IndexExecutor& ex = kIndexExecutors[static_cast<int>(kReg)];

@@ -212,7 +212,7 @@ template <Prefix kClass>
 // costs come from the grids. With kHandOver the prefix bytes also run the
 // rest of their instruction.
 template <int kOp, bool kHandOver, class Hot>
-[[gnu::always_inline]] inline void Cpu::Main(Hot& h) {
+PRIMO_LOOP_INLINE void Cpu::Main(Hot& h) {
   constexpr int x = kOp >> 6;
   constexpr int y = (kOp >> 3) & 7;
   constexpr int z = kOp & 7;
@@ -486,7 +486,7 @@ template <int kOp, bool kHandOver, class Hot>
 // The 256 operations as one switch: gcc turns the chain of comparisons
 // into a single jump table.
 template <bool kHandOver, class Hot, size_t... kOps>
-[[gnu::always_inline]] inline void Cpu::Dispatch(int32_t op, Hot& h, std::index_sequence<kOps...>) {
+PRIMO_LOOP_INLINE void Cpu::Dispatch(int32_t op, Hot& h, std::index_sequence<kOps...>) {
   (void)((op == static_cast<int32_t>(kOps) && (Main<static_cast<int>(kOps), kHandOver, Hot>(h), true)) || ...);
 }
 
@@ -511,7 +511,7 @@ template <class Hot>
 // The loops. PC may run past the top of Mem between stores (every index is
 // reduced to 17 bits where it is used); R is wrapped at 256 where stored.
 template <Cpu::Loop kLoop, class Hot>
-[[gnu::always_inline]] inline bool Cpu::Run(int64_t count) {
+PRIMO_LOOP_INLINE bool Cpu::Run(int64_t count) {
   Hot h{PC, TStates, R, InstrAddr, Opcode};
   for (;;) {
     h.at = h.pc;

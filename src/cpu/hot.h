@@ -6,6 +6,14 @@
 
 #include "cpu/cpu.h"
 
+// The loops are built by forcing each operation inline, which an
+// unoptimised build would spend minutes compiling; there it stays a hint.
+#if defined(__OPTIMIZE__)
+#define PRIMO_LOOP_INLINE [[gnu::always_inline]] inline
+#else
+#define PRIMO_LOOP_INLINE inline
+#endif
+
 namespace primo {
 
 // As locals, which the loops keep in registers ...
