@@ -222,10 +222,13 @@ namespace detail {
 
 // ---- INC rr / DEC rr ---- (16-bit wrap, no flags)
 namespace detail {
+// Registers hold bytes, so only a low byte running over touches the high one.
 [[gnu::always_inline]] inline void StepPair(int32_t& high, int32_t& low, int32_t delta) {
-  const int32_t v = (high * 256 + low + delta) & 65535;
-  high = v >> 8;
-  low = v & 255;
+  low += delta;
+  if (static_cast<uint32_t>(low) > 255) [[unlikely]] {
+    low &= 255;
+    high = (high + delta) & 255;
+  }
 }
 }  // namespace detail
 
