@@ -514,8 +514,10 @@ template <Cpu::Loop kLoop, class Hot>
 PRIMO_LOOP_INLINE bool Cpu::Run(int64_t count) {
   Hot h{PC, TStates, R, InstrAddr, Opcode};
   for (;;) {
+    // One reduction serves the fetch and the instruction's address.
+    h.pc &= kMemMask;
     h.at = h.pc;
-    h.op = ReadMem(h.pc);
+    h.op = Mem[h.pc];
     Dispatch<true>(h.op, h, std::make_index_sequence<256>{});
     if (h.t > kFrameTStates) [[unlikely]] {
       if constexpr (std::is_same_v<Hot, Locals>) {

@@ -29,15 +29,15 @@ struct Members {
   uint8_t& op;
 };
 
-// PC and R are reduced where they are stored; so is the instruction's
-// address, which the loops take from PC unreduced.
+// PC and R are reduced where they are stored (the instruction's address
+// already was, at its fetch).
 template <class Hot>
 [[gnu::always_inline]] inline void Cpu::Store(const Hot& h) {
   PC = h.pc & kMemMask;
   TStates = h.t;
   R = h.r & 255;
   if constexpr (std::is_same_v<Hot, Locals>) {
-    InstrAddr = h.at & kMemMask;
+    InstrAddr = h.at;
     Opcode = static_cast<uint8_t>(h.op);
   }
 }
