@@ -255,6 +255,8 @@ class Cpu : public CpuState {
   void Prefixed();
   template <Prefix kClass, class Hot>
   void Index(Hot& h);
+  template <Prefix kClass, int kOp, class Hot>
+  void IndexOperation(Hot& h, int32_t& xy, int32_t ea);
   template <Prefix kClass, class Hot>
   void IndexBit(Hot& h);
   template <int kOp, class Hot>

@@ -113,115 +113,150 @@ void AddXY(Cpu& cpu, int32_t w) {
 
 }  // namespace index_group
 
+// One operation byte of a DD or FD instruction, h.pc on it; `xy` is the
+// index register and `ea` the sum XY + d.
+template <Prefix kClass, int kOp, class Hot>
+PRIMO_LOOP_INLINE void Cpu::IndexOperation(Hot& h, [[maybe_unused]] int32_t& xy, [[maybe_unused]] int32_t ea) {
+  using namespace index_group;
+  constexpr IndexReg kReg = kClass == Prefix::DD ? IndexReg::IX : IndexReg::IY;
+  constexpr const IndexExecutor& ex = kIndexExecutors[static_cast<int>(kReg)];
+  constexpr Cost cost = ex.cost[kOp];
+  [[maybe_unused]] Cpu& cpu = *this;
+  [[maybe_unused]] const int32_t pc = h.pc;
+  if constexpr (kOp == 0xCB) {  // no charge: the bit group takes over
+    h.pc += ex.pcOnCB;
+    PrefixClass = ex.bitPrefix;
+  } else if constexpr (cost.t == 0) {  // not in this executor: reported, the prefix pending
+    PrefixClass = kClass;
+    Store(h);
+    ReportMissing();
+    Load(h);
+    return;
+  } else {
+    if constexpr (kOp == 0x09) {  // ADD XY,BC
+      AddXY<kReg>(cpu, cpu.B * 256 + cpu.C);
+    } else if constexpr (kOp == 0x19) {  // ADD XY,DE
+      AddXY<kReg>(cpu, cpu.D * 256 + cpu.E);
+    } else if constexpr (kOp == 0x29) {  // ADD XY,XY
+      AddXY<kReg>(cpu, xy);
+    } else if constexpr (kOp == 0x39) {  // ADD XY,SP
+      AddXY<kReg>(cpu, cpu.SP);
+    } else if constexpr (kOp == 0x21) {  // LD XY,nn
+      xy = cpu.ReadMem(pc + 1) + 256 * cpu.ReadMem(pc + 2);
+    } else if constexpr (kOp == 0x22) {  // LD (nn),XY; nn+1 is not wrapped
+      const int32_t nn = cpu.ReadMem(pc + 1) + 256 * cpu.ReadMem(pc + 2);
+      cpu.WriteMem(nn, xy & 255);
+      cpu.WriteMem(nn + 1, xy >> 8);
+    } else if constexpr (kOp == 0x2A) {  // LD XY,(nn)
+      const int32_t nn = cpu.ReadMem(pc + 1) + 256 * cpu.ReadMem(pc + 2);
+      xy = cpu.ReadMem(nn) + 256 * cpu.ReadMem(nn + 1);
+    } else if constexpr (kOp == 0x23) {  // INC XY
+      xy = xy == 65535 ? 0 : xy + 1;
+    } else if constexpr (kOp == 0x2B) {  // DEC XY
+      xy = xy == 0 ? 65535 : xy - 1;
+    } else if constexpr (kOp == 0x26) {  // DD only: accepted, no effect
+    } else if constexpr (kOp == 0x34) {  // INC (XY+d)
+      cpu.WriteMem(ea, cpu.IncByte(cpu.ReadMem(ea)));
+    } else if constexpr (kOp == 0x35) {  // DEC (XY+d)
+      cpu.WriteMem(ea, cpu.DecByte(cpu.ReadMem(ea)));
+    } else if constexpr (kOp == 0x36) {  // LD (XY+d),n
+      cpu.WriteMem(ea, cpu.ReadMem(pc + 2));
+    } else if constexpr (kOp == 0x46) {  // LD B,(XY+d)
+      cpu.B = cpu.ReadMem(ea);
+    } else if constexpr (kOp == 0x4E) {  // LD C,(XY+d)
+      cpu.C = cpu.ReadMem(ea);
+    } else if constexpr (kOp == 0x56) {  // LD D,(XY+d)
+      cpu.D = cpu.ReadMem(ea);
+    } else if constexpr (kOp == 0x5E) {  // LD E,(XY+d)
+      cpu.E = cpu.ReadMem(ea);
+    } else if constexpr (kOp == 0x66) {  // LD H,(XY+d)
+      cpu.H = cpu.ReadMem(ea);
+    } else if constexpr (kOp == 0x6E) {  // LD L,(XY+d)
+      cpu.L = cpu.ReadMem(ea);
+    } else if constexpr (kOp == 0x7E) {  // LD A,(XY+d)
+      cpu.A = cpu.ReadMem(ea);
+    } else if constexpr (kOp == 0x5C) {  // LD E,IXH
+      cpu.E = xy >> 8;
+    } else if constexpr (kOp == 0x62) {  // LD IXH,D
+      xy = cpu.D * 256 + (xy & 255);
+    } else if constexpr (kOp == 0x6F) {  // LD IXL,A
+      xy = (xy - (xy & 255)) + cpu.A;
+    } else if constexpr (kOp == 0x7C) {  // LD A,IXH
+      cpu.A = xy >> 8;
+    } else if constexpr (kOp == 0x70) {  // LD (XY+d),B
+      cpu.WriteMem(ea, cpu.B);
+    } else if constexpr (kOp == 0x71) {  // LD (XY+d),C
+      cpu.WriteMem(ea, cpu.C);
+    } else if constexpr (kOp == 0x72) {  // LD (XY+d),D
+      cpu.WriteMem(ea, cpu.D);
+    } else if constexpr (kOp == 0x73) {  // LD (XY+d),E
+      cpu.WriteMem(ea, cpu.E);
+    } else if constexpr (kOp == 0x74) {  // LD (XY+d),H
+      cpu.WriteMem(ea, cpu.H);
+    } else if constexpr (kOp == 0x75) {  // LD (XY+d),L
+      cpu.WriteMem(ea, cpu.L);
+    } else if constexpr (kOp == 0x77) {  // LD (XY+d),A
+      cpu.WriteMem(ea, cpu.A);
+    } else if constexpr (kOp == 0x86) {  // ADD A,(XY+d)
+      cpu.AddA(cpu.ReadMem(ea));
+    } else if constexpr (kOp == 0x8E) {  // ADC A,(XY+d)
+      cpu.AdcA(cpu.ReadMem(ea));
+    } else if constexpr (kOp == 0x96) {  // SUB (XY+d)
+      cpu.SubA(cpu.ReadMem(ea));
+    } else if constexpr (kOp == 0x9E) {  // SBC A,(XY+d)
+      cpu.SbcA(cpu.ReadMem(ea));
+    } else if constexpr (kOp == 0xA6) {  // AND (XY+d)
+      cpu.AndA(cpu.ReadMem(ea));
+    } else if constexpr (kOp == 0xAE) {  // XOR (XY+d)
+      cpu.XorA(cpu.ReadMem(ea));
+    } else if constexpr (kOp == 0xB6) {  // OR (XY+d)
+      cpu.OrA(cpu.ReadMem(ea));
+    } else if constexpr (kOp == 0xBE) {  // CP (XY+d)
+      cpu.CpA(cpu.ReadMem(ea));
+    } else if constexpr (kOp == 0xE1) {  // POP XY
+      const int32_t low = cpu.ReadMem(cpu.SP);
+      cpu.IncSP();
+      const int32_t high = cpu.ReadMem(cpu.SP);
+      cpu.IncSP();
+      xy = high * 256 + low;
+    } else if constexpr (kOp == 0xE3) {  // EX (SP),XY; SP+1 is not wrapped
+      const int32_t low = cpu.ReadMem(cpu.SP);
+      const int32_t high = cpu.ReadMem(cpu.SP + 1);
+      cpu.WriteMem(cpu.SP, xy & 255);
+      cpu.WriteMem(cpu.SP + 1, xy >> 8);
+      xy = high * 256 + low;
+    } else if constexpr (kOp == 0xE5) {  // PUSH XY
+      cpu.PushWord(xy);
+    } else if constexpr (kOp == 0xE9) {  // JP (XY)
+      h.pc = xy;
+    } else if constexpr (kOp == 0xF9) {  // LD SP,XY
+      cpu.SP = xy;
+    } else {
+      static_assert(kOp < 0, "a cost row without its operation");
+    }
+    h.t += cost.t;
+    h.pc += cost.pc;
+    h.r += cost.r;
+    cpu.PrefixClass = Prefix::None;
+  }
+}
+
 // One DD or FD instruction, h.pc on its operation byte and h.op that byte.
 // Inlined into the loop; ExecDD and ExecFD run it on the members.
 template <Prefix kClass, class Hot>
 PRIMO_LOOP_INLINE void Cpu::Index(Hot& h) {
   using namespace index_group;
   constexpr IndexReg kReg = kClass == Prefix::DD ? IndexReg::IX : IndexReg::IY;
-  constexpr const IndexExecutor& ex = kIndexExecutors[static_cast<int>(kReg)];
   Cpu& cpu = *this;
   int32_t& xy = kReg == IndexReg::IX ? cpu.IX : cpu.IY;
   const int32_t op = h.op;
-  // The report sees the prefix pending, as the loop left it.
-  const auto report = [&]() __attribute__((always_inline)) {
-    PrefixClass = kClass;
-    Store(h);
-    ReportMissing();
-    Load(h);
-  };
-
   cpu.Disp = Cpu::SignedByte(cpu.ReadMem(h.pc + 1));
-  if (op == 0xCB) {
-    h.pc += ex.pcOnCB;
-    cpu.PrefixClass = ex.bitPrefix;
-    return;
-  }
-  const Cost cost = ex.cost[op];
-  if (cost.t == 0) {
-    report();
-    return;
-  }
-
   const int32_t ea = xy + cpu.Disp;
-  const int32_t pc = h.pc;
-  switch (op) {
-    case 0x09: AddXY<kReg>(cpu, cpu.B * 256 + cpu.C); break;  // ADD XY,BC
-    case 0x19: AddXY<kReg>(cpu, cpu.D * 256 + cpu.E); break;  // ADD XY,DE
-    case 0x29: AddXY<kReg>(cpu, xy); break;                   // ADD XY,XY
-    case 0x39: AddXY<kReg>(cpu, cpu.SP); break;               // ADD XY,SP
-    case 0x21: xy = cpu.ReadMem(pc + 1) + 256 * cpu.ReadMem(pc + 2); break;  // LD XY,nn
-    case 0x22: {  // LD (nn),XY; nn+1 is not wrapped
-      const int32_t nn = cpu.ReadMem(pc + 1) + 256 * cpu.ReadMem(pc + 2);
-      cpu.WriteMem(nn, xy & 255);
-      cpu.WriteMem(nn + 1, xy >> 8);
-      break;
-    }
-    case 0x2A: {  // LD XY,(nn)
-      const int32_t nn = cpu.ReadMem(pc + 1) + 256 * cpu.ReadMem(pc + 2);
-      xy = cpu.ReadMem(nn) + 256 * cpu.ReadMem(nn + 1);
-      break;
-    }
-    case 0x23: xy = xy == 65535 ? 0 : xy + 1; break;  // INC XY
-    case 0x2B: xy = xy == 0 ? 65535 : xy - 1; break;  // DEC XY
-    case 0x26: break;                                 // DD only: accepted, no effect
-    case 0x34: cpu.WriteMem(ea, cpu.IncByte(cpu.ReadMem(ea))); break;  // INC (XY+d)
-    case 0x35: cpu.WriteMem(ea, cpu.DecByte(cpu.ReadMem(ea))); break;  // DEC (XY+d)
-    case 0x36: cpu.WriteMem(ea, cpu.ReadMem(pc + 2)); break;          // LD (XY+d),n
-    case 0x46: cpu.B = cpu.ReadMem(ea); break;  // LD B,(XY+d)
-    case 0x4E: cpu.C = cpu.ReadMem(ea); break;  // LD C,(XY+d)
-    case 0x56: cpu.D = cpu.ReadMem(ea); break;  // LD D,(XY+d)
-    case 0x5E: cpu.E = cpu.ReadMem(ea); break;  // LD E,(XY+d)
-    case 0x66: cpu.H = cpu.ReadMem(ea); break;  // LD H,(XY+d)
-    case 0x6E: cpu.L = cpu.ReadMem(ea); break;  // LD L,(XY+d)
-    case 0x7E: cpu.A = cpu.ReadMem(ea); break;  // LD A,(XY+d)
-    case 0x5C: cpu.E = xy >> 8; break;                      // LD E,IXH
-    case 0x62: xy = cpu.D * 256 + (xy & 255); break;        // LD IXH,D
-    case 0x6F: xy = (xy - (xy & 255)) + cpu.A; break;       // LD IXL,A
-    case 0x7C: cpu.A = xy >> 8; break;                      // LD A,IXH
-    case 0x70: cpu.WriteMem(ea, cpu.B); break;  // LD (XY+d),B
-    case 0x71: cpu.WriteMem(ea, cpu.C); break;  // LD (XY+d),C
-    case 0x72: cpu.WriteMem(ea, cpu.D); break;  // LD (XY+d),D
-    case 0x73: cpu.WriteMem(ea, cpu.E); break;  // LD (XY+d),E
-    case 0x74: cpu.WriteMem(ea, cpu.H); break;  // LD (XY+d),H
-    case 0x75: cpu.WriteMem(ea, cpu.L); break;  // LD (XY+d),L
-    case 0x77: cpu.WriteMem(ea, cpu.A); break;  // LD (XY+d),A
-    case 0x86: cpu.AddA(cpu.ReadMem(ea)); break;  // ADD A,(XY+d)
-    case 0x8E: cpu.AdcA(cpu.ReadMem(ea)); break;  // ADC A,(XY+d)
-    case 0x96: cpu.SubA(cpu.ReadMem(ea)); break;  // SUB (XY+d)
-    case 0x9E: cpu.SbcA(cpu.ReadMem(ea)); break;  // SBC A,(XY+d)
-    case 0xA6: cpu.AndA(cpu.ReadMem(ea)); break;  // AND (XY+d)
-    case 0xAE: cpu.XorA(cpu.ReadMem(ea)); break;  // XOR (XY+d)
-    case 0xB6: cpu.OrA(cpu.ReadMem(ea)); break;   // OR (XY+d)
-    case 0xBE: cpu.CpA(cpu.ReadMem(ea)); break;   // CP (XY+d)
-    case 0xE1: {  // POP XY
-      const int32_t low = cpu.ReadMem(cpu.SP);
-      cpu.IncSP();
-      const int32_t high = cpu.ReadMem(cpu.SP);
-      cpu.IncSP();
-      xy = high * 256 + low;
-      break;
-    }
-    case 0xE3: {  // EX (SP),XY; SP+1 is not wrapped
-      const int32_t low = cpu.ReadMem(cpu.SP);
-      const int32_t high = cpu.ReadMem(cpu.SP + 1);
-      cpu.WriteMem(cpu.SP, xy & 255);
-      cpu.WriteMem(cpu.SP + 1, xy >> 8);
-      xy = high * 256 + low;
-      break;
-    }
-    case 0xE5: cpu.PushWord(xy); break;  // PUSH XY
-    case 0xE9: h.pc = xy; break;        // JP (XY)
-    case 0xF9: cpu.SP = xy; break;       // LD SP,XY
-    default:  // a row without behaviour: report rather than charge for nothing
-      report();
-      return;
-  }
-  h.t += cost.t;
-  h.pc += cost.pc;
-  h.r += cost.r;
-  cpu.PrefixClass = Prefix::None;
+  [&]<size_t... kOps>(std::index_sequence<kOps...>) __attribute__((always_inline)) {
+    (void)((op == static_cast<int32_t>(kOps) &&
+            (IndexOperation<kClass, static_cast<int>(kOps)>(h, xy, ea), true)) ||
+           ...);
+  }(std::make_index_sequence<256>{});
 }
-
 
 }  // namespace primo
