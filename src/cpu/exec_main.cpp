@@ -508,8 +508,9 @@ template <class Hot>
   return h;
 }
 
-// The loops. PC may run past the top of Mem between stores (every index is
-// reduced to 17 bits where it is used); R is wrapped at 256 where stored.
+// The loops: a single step on the members, the frame and counted loops on
+// locals. PC is reduced to 17 bits once per fetch (operand indices are
+// reduced where they are read); R is wrapped at 256 only where stored.
 template <Cpu::Loop kLoop, class Hot>
 PRIMO_LOOP_INLINE bool Cpu::Run(int64_t count) {
   Hot h{PC, TStates, R, InstrAddr, Opcode};
