@@ -194,8 +194,8 @@ void Cpu::ExchangeMain() {
 }
 
 // A prefix byte met by a single step: its group runs on the members (the
-// step stored its registers first); the indexed bit forms, and anything
-// forced from outside, finish through the prefix passes.
+// step stored its registers first), the indexed bit forms straight after
+// their index step; anything else pending finishes through the prefix passes.
 template <Prefix kClass>
 [[gnu::noinline]] void Cpu::Prefixed() {
   PC = InstrAddr + 1;
@@ -203,8 +203,22 @@ template <Prefix kClass>
   Opcode = static_cast<uint8_t>(ReadMem(PC));
   if constexpr (kClass == Prefix::CB) ExecCB();
   if constexpr (kClass == Prefix::ED) ExecED();
-  if constexpr (kClass == Prefix::DD) ExecDD();
-  if constexpr (kClass == Prefix::FD) ExecFD();
+  if constexpr (kClass == Prefix::DD) {
+    ExecDD();
+    if (PrefixClass == Prefix::DDCB) {  // d at PC, the operation byte after it
+      Opcode = static_cast<uint8_t>(ReadMem(PC + 1));
+      InstrAddr = PC - 2;
+      ExecDDCB();
+    }
+  }
+  if constexpr (kClass == Prefix::FD) {
+    ExecFD();
+    if (PrefixClass == Prefix::FDCB) {  // PC on CB, d and the operation byte after it
+      Opcode = static_cast<uint8_t>(ReadMem(PC + 2));
+      InstrAddr = PC - 1;
+      ExecFDCB();
+    }
+  }
   if (PrefixClass != Prefix::None) [[unlikely]] StepPrefixed();
 }
 
