@@ -42,9 +42,34 @@ void RunProgram(benchmark::State& state, const char* image) {
 void BM_EverydayUnprefixed(benchmark::State& state) { RunProgram(state, "everyday_main.bin"); }
 void BM_EverydayMix(benchmark::State& state) { RunProgram(state, "everyday_mix.bin"); }
 
+// The free-running loop: whole frames through RunFrame(). The instructions
+// are counted afterwards by stepping a second core through as many frames.
+void BM_EverydayMixFrames(benchmark::State& state) {
+  auto cpu = std::make_unique<primo::Cpu>();
+  const std::string path = std::string(PRIMO_BENCH_DIR) + "/everyday_mix.bin";
+  if (const auto read = primo::LoadImage(path, {"program", primo::kMemSize}, cpu->Mem); !read.ok()) {
+    state.SkipWithError(read.error.c_str());
+    return;
+  }
+  const int64_t perIteration = state.range(0);
+  for (auto _ : state) {
+    for (int64_t n = 0; n < perIteration; ++n) cpu->RunFrame();
+  }
+  const int64_t frames = static_cast<int64_t>(state.iterations()) * perIteration;
+  auto stepper = std::make_unique<primo::Cpu>();
+  primo::LoadImage(path, {"program", primo::kMemSize}, stepper->Mem);
+  int64_t instructions = 0;
+  for (int64_t ended = 0; ended < frames; ++instructions) ended += stepper->Step();
+  if (stepper->PC != cpu->PC || stepper->R != cpu->R) state.SkipWithError("the frame loop and Step() disagree");
+  state.counters["instr/s"] = benchmark::Counter(static_cast<double>(instructions), benchmark::Counter::kIsRate);
+  state.counters["x-real"] = benchmark::Counter(static_cast<double>(frames) / 50.0, benchmark::Counter::kIsRate);
+}
+
 // 10^7 instructions per iteration.
 BENCHMARK(BM_EverydayUnprefixed)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EverydayMix)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
+// About 8,000 instructions a frame: 1,250 frames are 10^7 instructions.
+BENCHMARK(BM_EverydayMixFrames)->Arg(1'250)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

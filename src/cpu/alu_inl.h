@@ -9,7 +9,7 @@
 namespace primo {
 
 // ---- ADD A,n ----
-inline void Cpu::AddA(int32_t n) {
+[[gnu::always_inline]] inline void Cpu::AddA(int32_t n) {
   FlagH = ((A & 15) + (n & 15)) > 15;
   const int32_t reference = SignedByte(n) + SignedByte(A);
   A += n;
@@ -26,7 +26,7 @@ inline void Cpu::AddA(int32_t n) {
 }
 
 // ---- ADC A,n ----
-inline void Cpu::AdcA(int32_t n) {
+[[gnu::always_inline]] inline void Cpu::AdcA(int32_t n) {
   const int32_t c = FlagC;
   const int32_t lowNibble = A & 15;
   const int32_t reference = SignedByte(A) + SignedByte(n) + c;
@@ -45,7 +45,7 @@ inline void Cpu::AdcA(int32_t n) {
 }
 
 // ---- SUB n ----
-inline void Cpu::SubA(int32_t n) {
+[[gnu::always_inline]] inline void Cpu::SubA(int32_t n) {
   FlagH = (A & 15) - (n & 15) < 0;
   const int32_t reference = SignedByte(A) - SignedByte(n);
   A -= n;
@@ -63,7 +63,7 @@ inline void Cpu::SubA(int32_t n) {
 
 // ---- SBC A,n ----  (the carry is folded into the operand before the
 // signed conversion, so 127+1 counts as -128 and 255+1 as 0)
-inline void Cpu::SbcA(int32_t n) {
+[[gnu::always_inline]] inline void Cpu::SbcA(int32_t n) {
   const int32_t c = FlagC;
   const int32_t reference = SignedByte(A) - SignedByte(n + c);
   FlagH = (A & 15) - c - (n & 15) < 0;
@@ -81,7 +81,7 @@ inline void Cpu::SbcA(int32_t n) {
 }
 
 // ---- CP n ----
-inline void Cpu::CpA(int32_t n) {
+[[gnu::always_inline]] inline void Cpu::CpA(int32_t n) {
   FlagH = (A & 15) - (n & 15) < 0;
   int32_t r = A - n;
   if (r < 0) {
@@ -101,7 +101,7 @@ inline void Cpu::CpA(int32_t n) {
 }
 
 // ---- AND / XOR / OR n ----
-inline void Cpu::AndA(int32_t n) {
+[[gnu::always_inline]] inline void Cpu::AndA(int32_t n) {
   A &= n;
   FlagS = A > 127;
   FlagZ = A == 0;
@@ -111,7 +111,7 @@ inline void Cpu::AndA(int32_t n) {
   FlagC = 0;
 }
 
-inline void Cpu::XorA(int32_t n) {
+[[gnu::always_inline]] inline void Cpu::XorA(int32_t n) {
   A ^= n;
   FlagS = A > 127;
   FlagZ = A == 0;
@@ -121,7 +121,7 @@ inline void Cpu::XorA(int32_t n) {
   FlagC = 0;
 }
 
-inline void Cpu::OrA(int32_t n) {
+[[gnu::always_inline]] inline void Cpu::OrA(int32_t n) {
   A |= n;
   FlagS = A > 127;
   FlagZ = A == 0;
@@ -132,7 +132,7 @@ inline void Cpu::OrA(int32_t n) {
 }
 
 // ---- INC r / DEC r ---- (carry untouched)
-inline int32_t Cpu::IncByte(int32_t v) {
+[[gnu::always_inline]] inline int32_t Cpu::IncByte(int32_t v) {
   FlagPV = v == 127;
   int32_t r = v + 1;
   if (r == 256) r = 0;
@@ -143,7 +143,7 @@ inline int32_t Cpu::IncByte(int32_t v) {
   return r;
 }
 
-inline int32_t Cpu::DecByte(int32_t v) {
+[[gnu::always_inline]] inline int32_t Cpu::DecByte(int32_t v) {
   FlagPV = v == 128;
   int32_t r = v - 1;
   if (r == -1) r = 255;
@@ -156,7 +156,7 @@ inline int32_t Cpu::DecByte(int32_t v) {
 
 // ---- ADD HL/IX/IY,rr ---- (S, Z, P/V untouched)
 namespace detail {
-inline int32_t Add16(CpuState& s, int32_t acc, int32_t w) {
+[[gnu::always_inline]] inline int32_t Add16(CpuState& s, int32_t acc, int32_t w) {
   s.FlagH = static_cast<uint8_t>(((acc & 4095) + (w & 4095)) >> 12);
   int32_t sum = acc + w;
   if (sum > 65535) {
@@ -170,16 +170,16 @@ inline int32_t Add16(CpuState& s, int32_t acc, int32_t w) {
 }
 }  // namespace detail
 
-inline void Cpu::AddHL(int32_t w) {
+[[gnu::always_inline]] inline void Cpu::AddHL(int32_t w) {
   const int32_t sum = detail::Add16(*this, H * 256 + L, w);
   H = sum >> 8;
   L = sum & 255;
 }
-inline void Cpu::AddIX(int32_t w) { IX = detail::Add16(*this, IX, w); }
-inline void Cpu::AddIY(int32_t w) { IY = detail::Add16(*this, IY, w); }
+[[gnu::always_inline]] inline void Cpu::AddIX(int32_t w) { IX = detail::Add16(*this, IX, w); }
+[[gnu::always_inline]] inline void Cpu::AddIY(int32_t w) { IY = detail::Add16(*this, IY, w); }
 
 // ---- ADC HL,rr ---- (N left as it was)
-inline void Cpu::AdcHL(int32_t w) {
+[[gnu::always_inline]] inline void Cpu::AdcHL(int32_t w) {
   const int32_t c = FlagC;
   const int32_t hl = H * 256 + L;
   FlagH = ((((c + w) & 4095) + (hl & 4095)) >> 12) & 1;
@@ -199,7 +199,7 @@ inline void Cpu::AdcHL(int32_t w) {
 }
 
 // ---- SBC HL,rr ---- (H copies the borrow out of bit 15)
-inline void Cpu::SbcHL(int32_t w) {
+[[gnu::always_inline]] inline void Cpu::SbcHL(int32_t w) {
   const int32_t c = FlagC;
   const int32_t hl = H * 256 + L;
   FlagN = 1;
@@ -222,29 +222,32 @@ inline void Cpu::SbcHL(int32_t w) {
 
 // ---- INC rr / DEC rr ---- (16-bit wrap, no flags)
 namespace detail {
-inline void StepPair(int32_t& high, int32_t& low, int32_t delta) {
-  const int32_t v = (high * 256 + low + delta) & 65535;
-  high = v >> 8;
-  low = v & 255;
+// Registers hold bytes, so only a low byte running over touches the high one.
+[[gnu::always_inline]] inline void StepPair(int32_t& high, int32_t& low, int32_t delta) {
+  low += delta;
+  if (static_cast<uint32_t>(low) > 255) [[unlikely]] {
+    low &= 255;
+    high = (high + delta) & 255;
+  }
 }
 }  // namespace detail
 
-inline void Cpu::IncBC() { detail::StepPair(B, C, 1); }
-inline void Cpu::IncDE() { detail::StepPair(D, E, 1); }
-inline void Cpu::IncHL() { detail::StepPair(H, L, 1); }
-inline void Cpu::DecBC() { detail::StepPair(B, C, -1); }
-inline void Cpu::DecDE() { detail::StepPair(D, E, -1); }
-inline void Cpu::DecHL() { detail::StepPair(H, L, -1); }
+[[gnu::always_inline]] inline void Cpu::IncBC() { detail::StepPair(B, C, 1); }
+[[gnu::always_inline]] inline void Cpu::IncDE() { detail::StepPair(D, E, 1); }
+[[gnu::always_inline]] inline void Cpu::IncHL() { detail::StepPair(H, L, 1); }
+[[gnu::always_inline]] inline void Cpu::DecBC() { detail::StepPair(B, C, -1); }
+[[gnu::always_inline]] inline void Cpu::DecDE() { detail::StepPair(D, E, -1); }
+[[gnu::always_inline]] inline void Cpu::DecHL() { detail::StepPair(H, L, -1); }
 
 // ---- stack and calls ----
-inline void Cpu::PushPair(int32_t high, int32_t low) {
+[[gnu::always_inline]] inline void Cpu::PushPair(int32_t high, int32_t low) {
   DecSP();
   WriteMem(SP, high);
   DecSP();
   WriteMem(SP, low);
 }
 
-inline void Cpu::PopPC() {
+[[gnu::always_inline]] inline void Cpu::PopPC() {
   const int32_t low = ReadMem(SP);
   IncSP();
   const int32_t high = ReadMem(SP);
@@ -252,21 +255,21 @@ inline void Cpu::PopPC() {
   PC = low + 256 * high;
 }
 
-inline void Cpu::CallTo(int32_t target) {
+[[gnu::always_inline]] inline void Cpu::CallTo(int32_t target) {
   const int32_t ret = PC + 3;
   PushPair(ret >> 8, ret & 255);
   PC = target;
 }
 
-inline void Cpu::Restart(int32_t vector) {
+[[gnu::always_inline]] inline void Cpu::Restart(int32_t vector) {
   const int32_t ret = PC + 1;
   PushPair(ret >> 8, ret & 255);
   PC = vector;
 }
 
 // ---- IN r,(C) ----
-inline int32_t Cpu::InPortC() {
-  const int32_t v = PortRead(C);
+[[gnu::always_inline]] inline int32_t Cpu::InPortC(int32_t tstates) {
+  const int32_t v = PortValue(C, tstates);
   FlagS = v > 127;
   FlagZ = v == 0;
   FlagH = 0;
@@ -275,10 +278,10 @@ inline int32_t Cpu::InPortC() {
   return v;
 }
 
-// ---- CB rotates and shifts ----
-inline int32_t Cpu::RlcByte(int32_t v) {
-  const int32_t r = ((v << 1) | (v >> 7)) & 255;
-  FlagC = (v >> 7) & 1;
+// ---- CB rotates and shifts ---- (S, Z, P/V from the result, H and N
+// cleared, C the bit shifted out)
+[[gnu::always_inline]] inline int32_t Cpu::ShiftResult(int32_t r, int32_t carry) {
+  FlagC = static_cast<uint8_t>(carry);
   FlagS = r >> 7;
   FlagZ = r == 0;
   FlagH = 0;
@@ -287,74 +290,16 @@ inline int32_t Cpu::RlcByte(int32_t v) {
   return r;
 }
 
-inline int32_t Cpu::RrcByte(int32_t v) {
-  const int32_t r = (v >> 1) | ((v & 1) << 7);
-  FlagC = v & 1;
-  FlagS = r >> 7;
-  FlagZ = r == 0;
-  FlagH = 0;
-  FlagPV = static_cast<uint8_t>(Parity(r));
-  FlagN = 0;
-  return r;
-}
-
-inline int32_t Cpu::RlByte(int32_t v) {
-  const int32_t r = ((v << 1) | FlagC) & 255;
-  FlagC = (v >> 7) & 1;
-  FlagS = r >> 7;
-  FlagZ = r == 0;
-  FlagH = 0;
-  FlagPV = static_cast<uint8_t>(Parity(r));
-  FlagN = 0;
-  return r;
-}
-
-inline int32_t Cpu::RrByte(int32_t v) {
-  const int32_t r = (v >> 1) | (FlagC << 7);
-  FlagC = v & 1;
-  FlagS = r >> 7;
-  FlagZ = r == 0;
-  FlagH = 0;
-  FlagPV = static_cast<uint8_t>(Parity(r));
-  FlagN = 0;
-  return r;
-}
-
-inline int32_t Cpu::SlaByte(int32_t v) {
-  const int32_t r = (v << 1) & 255;
-  FlagC = (v >> 7) & 1;
-  FlagS = r >> 7;
-  FlagZ = r == 0;
-  FlagH = 0;
-  FlagPV = static_cast<uint8_t>(Parity(r));
-  FlagN = 0;
-  return r;
-}
-
-inline int32_t Cpu::SraByte(int32_t v) {
-  const int32_t r = (v >> 1) + (v & 128);
-  FlagC = v & 1;
-  FlagS = (v >> 7) & 1;
-  FlagZ = r == 0;
-  FlagH = 0;
-  FlagPV = static_cast<uint8_t>(Parity(r));
-  FlagN = 0;
-  return r;
-}
-
-inline int32_t Cpu::SrlByte(int32_t v) {
-  const int32_t r = v >> 1;
-  FlagC = v & 1;
-  FlagS = 0;
-  FlagZ = r == 0;
-  FlagH = 0;
-  FlagPV = static_cast<uint8_t>(Parity(r));
-  FlagN = 0;
-  return r;
-}
+[[gnu::always_inline]] inline int32_t Cpu::RlcByte(int32_t v) { return ShiftResult(((v << 1) | (v >> 7)) & 255, (v >> 7) & 1); }
+[[gnu::always_inline]] inline int32_t Cpu::RrcByte(int32_t v) { return ShiftResult((v >> 1) | ((v & 1) << 7), v & 1); }
+[[gnu::always_inline]] inline int32_t Cpu::RlByte(int32_t v) { return ShiftResult(((v << 1) | FlagC) & 255, (v >> 7) & 1); }
+[[gnu::always_inline]] inline int32_t Cpu::RrByte(int32_t v) { return ShiftResult((v >> 1) | (FlagC << 7), v & 1); }
+[[gnu::always_inline]] inline int32_t Cpu::SlaByte(int32_t v) { return ShiftResult((v << 1) & 255, (v >> 7) & 1); }
+[[gnu::always_inline]] inline int32_t Cpu::SraByte(int32_t v) { return ShiftResult((v >> 1) + (v & 128), v & 1); }
+[[gnu::always_inline]] inline int32_t Cpu::SrlByte(int32_t v) { return ShiftResult(v >> 1, v & 1); }
 
 // ---- BIT b ----
-inline void Cpu::BitFlags(int32_t value, int32_t b) {
+[[gnu::always_inline]] inline void Cpu::BitFlags(int32_t value, int32_t b) {
   const int32_t set = TestBit(value, b);
   FlagS = (b == 7) && set;
   FlagZ = !set;

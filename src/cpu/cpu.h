@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace primo {
 
@@ -24,6 +25,14 @@ enum class Prefix : uint8_t { None, CB, ED, DD, FD, DDCB, FDCB };
 // "" / "CB" / "ED" / "DD" / "FD" / "DDCB" / "FDCB"; a value outside the
 // enumeration (only reachable by forcing the state) gives its number in hex.
 std::string PrefixText(Prefix p);
+
+// What an instruction costs: T-states, PC advance, R increment, always in
+// this order. Every group's reference table uses the same columns.
+struct Cost {
+  uint8_t t;
+  int8_t pc;
+  uint8_t r;
+};
 
 // Thrown by the core when the program must end (the unrecognised prefix
 // report). The run loop catches it; nothing on the instruction path does.
@@ -96,7 +105,23 @@ struct CpuState {
   int32_t InstrAddr = 0;
   int32_t InstrCount = 0;
   std::array<int32_t, 16> BitMask{};
+
+  bool operator==(const CpuState&) const = default;
 };
+
+// The register a 3-bit operand field names: B C D E H L - A (6 is the
+// memory operand, handled by the caller).
+template <int kField>
+int32_t& RegisterOperand(CpuState& s) {
+  static_assert(kField >= 0 && kField < 8 && kField != 6);
+  if constexpr (kField == 0) return s.B;
+  if constexpr (kField == 1) return s.C;
+  if constexpr (kField == 2) return s.D;
+  if constexpr (kField == 3) return s.E;
+  if constexpr (kField == 4) return s.H;
+  if constexpr (kField == 5) return s.L;
+  if constexpr (kField == 7) return s.A;
+}
 
 class Cpu : public CpuState {
  public:
@@ -118,10 +143,7 @@ class Cpu : public CpuState {
   void WriteMem(int32_t address, int32_t value) {
     Mem[static_cast<uint32_t>(address) & kMemMask] = static_cast<uint8_t>(value);
   }
-  int32_t PortRead(int32_t port) const {
-    if (static_cast<uint32_t>(port) > 63) return 0;
-    return (PortIn[port] & ~0x20) | (TStates < 250 ? 0x20 : 0);
-  }
+  int32_t PortRead(int32_t port) const { return PortValue(port, TStates); }
   void PortOut(int32_t port, int32_t value);
   void CpuReset();
 
@@ -129,7 +151,10 @@ class Cpu : public CpuState {
   // One complete instruction: every prefix pass, the R wrap, the frame
   // check. Returns true when it ended a frame.
   bool Step();
-  // Steps until a frame has ended.
+  // Runs until a frame has ended, or `count` instructions. Both end in the
+  // state the same number of Step() calls gives; between instructions they
+  // keep PC, TStates and R in registers, so hooks see the members current
+  // only at frame ends, OUTs and reports.
   void RunFrame();
   void RunInstructions(int64_t count);
   void Nmi();
@@ -144,7 +169,8 @@ class Cpu : public CpuState {
   void ExecFDCB();
 
   // ---- ALU, flag and stack helpers ----
-  static int32_t SignedByte(int32_t v) { return v < 128 ? v : v - 256; }
+  // Bytes and byte sums up to 383 (an operand plus a carry): v - 256 from 128.
+  static int32_t SignedByte(int32_t v) { return static_cast<int8_t>(static_cast<uint8_t>(v)); }
   static int32_t SignedWord(int32_t w) { return w < 32768 ? w : w - 65536; }
   static int32_t Parity(int32_t v) { return __builtin_parity(static_cast<uint32_t>(v) & 255) ^ 1; }
   int32_t TestBit(int32_t value, int32_t i) const { return (value & BitMask[i & 15]) != 0; }
@@ -178,10 +204,12 @@ class Cpu : public CpuState {
   void CallTo(int32_t target);
   void Restart(int32_t vector);
   void JumpRelative(int32_t e) { PC = PC + 2 + SignedByte(e); }
-  int32_t InPortC();
+  int32_t InPortC() { return InPortC(TStates); }
+  int32_t InPortC(int32_t tstates);  // as it reads at `tstates`
   void DecimalAdjust();
   void DigitRotateRight();  // RRD
   void DigitRotateLeft();   // RLD
+  bool BlockLoad(int32_t delta);  // LDI, LDD and their repeats
 
   // ---- byte rotate, shift and bit helpers (CB and indexed bit groups) ----
   int32_t RlcByte(int32_t v);
@@ -191,6 +219,7 @@ class Cpu : public CpuState {
   int32_t SlaByte(int32_t v);
   int32_t SraByte(int32_t v);
   int32_t SrlByte(int32_t v);
+  int32_t ShiftResult(int32_t r, int32_t carry);
   void BitFlags(int32_t value, int32_t b);
   int32_t ResBit(int32_t value, int32_t b) const { return value & (255 - BitMask[b & 7]); }
   int32_t SetBit(int32_t value, int32_t b) const { return value | BitMask[b & 7]; }
@@ -202,24 +231,46 @@ class Cpu : public CpuState {
   int32_t ComposeF() const;
   void DecomposeF(int32_t f);
 
-  // Adds the costs of a finished instruction.
-  void Done(int32_t t, int32_t pc, int32_t r) {
-    TStates += t;
-    PC += pc;
-    R += r;
-  }
-
   // The report path shared by every group: hook, then make sure the loop goes
   // on with an unprefixed fetch.
   void ReportMissing();
   [[noreturn]] void UnknownPrefix();
 
  private:
-  template <bool kHandOver>
-  void ExecMainInline();
+  // The unprefixed group runs on a set of PC, TStates, R, instruction
+  // address and opcode: locals in the loops (stored back before anything
+  // outside them can look), the members themselves for a single step.
+  template <class Hot>
+  void Store(const Hot& h);
+  template <class Hot>
+  void Load(Hot& h);
+  template <class Hot>
+  Hot EndFrameFrom(Hot h);
+  int32_t PortValue(int32_t port, int32_t tstates) const {
+    if (static_cast<uint32_t>(port) > 63) return 0;
+    return (PortIn[port] & ~0x20) | (tstates < 250 ? 0x20 : 0);
+  }
+  enum class Loop { Step, Count, Frame };
+  template <Loop kLoop, class Hot>
+  bool Run(int64_t count);
+  template <bool kHandOver, class Hot, size_t... kOps>
+  void Dispatch(int32_t op, Hot& h, std::index_sequence<kOps...>);
+  template <int kOp, bool kHandOver, class Hot>
+  void Main(Hot& h);
   template <Prefix kClass>
-  void HandOver();
-  bool StepInline();
+  void Prefixed();
+  template <Prefix kClass, class Hot>
+  void Index(Hot& h);
+  template <Prefix kClass, int kOp, class Hot>
+  void IndexOperation(Hot& h, int32_t& xy, int32_t ea);
+  template <Prefix kClass, class Hot>
+  void IndexBit(Hot& h);
+  template <int kOp, class Hot>
+  void CbOperation(Hot& h);
+  template <class Hot, size_t... kOps>
+  void Cb(Hot& h, std::index_sequence<kOps...>);
+  template <class Hot>
+  void Ed(Hot& h);
   bool FinishStep();
   void StepPrefixed();
   void EndFrame();

@@ -1,115 +1,13 @@
-// CB-prefixed instructions: rotates, shifts, BIT, RES and SET on B, C, D, E,
-// H, L, (HL) and A. The CB byte itself costs nothing; this group charges the
-// whole instruction. Costs are this machine's own:
-//
-//   op      instruction            T reg  T (HL)  R   PC   (published T)
-//   00-07   RLC r                    2      4     1   1    (8 / 15)
-//   08-2F   RRC, RL, RR, SLA, SRA    8     15     1   1
-//   30-37   SLL r                  reported, nothing changes
-//   38-3F   SRL r                    8     15     1   1
-//   40-7F   BIT b,r                  4     12     1   1    (8 / 12)
-//   80-BF   RES b,r                  2      2     1   1    (8 / 15)
-//   C0-FF   SET b,r                  8     15     1   1
-//
-// Regular, so decoded by fields: x = bits 7-6 (shift, BIT, RES, SET),
-// y = bits 5-3 (shift kind or bit number), z = bits 2-0 (B C D E H L (HL) A).
-// Flags come from the byte helpers; Flag5 and Flag3 are never touched.
-#include <array>
-#include <utility>
-
-#include "cpu/cpu.h"
+// CB-prefixed instructions run on the members, for a prefix pass that did
+// not come straight from the loop. The group itself, with its reference
+// table, is in exec_cb_inl.h.
+#include "cpu/exec_cb_inl.h"
 
 namespace primo {
-namespace {
 
-struct CbCost {
-  uint8_t reg;  // T with a register operand; 0: not implemented
-  uint8_t hl;   // T with (HL)
-};
-
-// Group 0 by y: RLC RRC RL RR SLA SRA SLL SRL.
-constexpr std::array<CbCost, 8> kShiftCost = {{
-    {2, 4}, {8, 15}, {8, 15}, {8, 15}, {8, 15}, {8, 15}, {0, 0}, {8, 15},
-}};
-// Groups 1-3 by x: BIT, RES, SET.
-constexpr std::array<CbCost, 4> kBitGroupCost = {{{0, 0}, {4, 12}, {2, 2}, {8, 15}}};
-
-constexpr std::array<uint8_t, 256> BuildCbTStates() {
-  std::array<uint8_t, 256> t{};
-  for (int op = 0; op < 256; ++op) {
-    const int x = op >> 6;
-    const CbCost cost = x == 0 ? kShiftCost[(op >> 3) & 7] : kBitGroupCost[x];
-    t[op] = (op & 7) == 6 ? cost.hl : cost.reg;
-  }
-  return t;
+void Cpu::ExecCB() {
+  Members h{PC, TStates, R, InstrAddr, Opcode};
+  Cb(h, std::make_index_sequence<256>{});
 }
-
-// T-states per operation byte; 0 marks the reported SLL forms.
-constexpr std::array<uint8_t, 256> kCbTStates = BuildCbTStates();
-
-// The register named by z (6, the memory operand, is handled apart).
-template <int kZ>
-int32_t& RegisterOperand(CpuState& s) {
-  if constexpr (kZ == 0) return s.B;
-  if constexpr (kZ == 1) return s.C;
-  if constexpr (kZ == 2) return s.D;
-  if constexpr (kZ == 3) return s.E;
-  if constexpr (kZ == 4) return s.H;
-  if constexpr (kZ == 5) return s.L;
-  if constexpr (kZ == 7) return s.A;
-}
-
-// One operation byte, decoded at compile time: the 256 of them form the
-// dispatch table, so an instruction costs one indirect jump and its own work.
-template <int kOp>
-void CbOperation(Cpu& cpu) {
-  constexpr int32_t t = kCbTStates[kOp];
-  constexpr int x = kOp >> 6;
-  constexpr int y = (kOp >> 3) & 7;
-  constexpr int z = kOp & 7;
-  if constexpr (t == 0) {  // SLL
-    cpu.ReportMissing();
-  } else {
-    const int32_t hl = cpu.H * 256 + cpu.L;
-    int32_t v;
-    if constexpr (z == 6) {
-      v = cpu.ReadMem(hl);
-    } else {
-      v = RegisterOperand<z>(cpu);
-    }
-    if constexpr (x == 1) {  // BIT stores nothing
-      cpu.BitFlags(v, y);
-    } else {
-      int32_t result;
-      if constexpr (x == 0 && y == 0) result = cpu.RlcByte(v);
-      if constexpr (x == 0 && y == 1) result = cpu.RrcByte(v);
-      if constexpr (x == 0 && y == 2) result = cpu.RlByte(v);
-      if constexpr (x == 0 && y == 3) result = cpu.RrByte(v);
-      if constexpr (x == 0 && y == 4) result = cpu.SlaByte(v);
-      if constexpr (x == 0 && y == 5) result = cpu.SraByte(v);
-      if constexpr (x == 0 && y == 7) result = cpu.SrlByte(v);
-      if constexpr (x == 2) result = cpu.ResBit(v, y);
-      if constexpr (x == 3) result = cpu.SetBit(v, y);
-      if constexpr (z == 6) {
-        cpu.WriteMem(hl, result);
-      } else {
-        RegisterOperand<z>(cpu) = result;
-      }
-    }
-    cpu.Done(t, 1, 1);
-    cpu.PrefixClass = Prefix::None;
-  }
-}
-
-template <size_t... kOps>
-constexpr std::array<void (*)(Cpu&), 256> BuildCbTable(std::index_sequence<kOps...>) {
-  return {&CbOperation<static_cast<int>(kOps)>...};
-}
-
-constexpr std::array<void (*)(Cpu&), 256> kCbTable = BuildCbTable(std::make_index_sequence<256>{});
-
-}  // namespace
-
-void Cpu::ExecCB() { kCbTable[Opcode](*this); }
 
 }  // namespace primo

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -363,6 +364,77 @@ TEST_F(CoreTest, RWrapsAt256AfterEachInstruction) {
     cpu->Step();
     EXPECT_EQ(cpu->R, c.after) << c.r;
   }
+}
+
+// The loops keep R unwrapped between instructions; what LD A,R sees after a
+// long run must still be the count modulo 256, also across LD R,A's 256.
+TEST_F(CoreTest, LdARSeesRAfterALongRunThroughEveryLoop) {
+  Put(0x100, {0x06, 200,         // LD B,200              R + 1
+              0x00, 0x10, 0xFD,  // loop: NOP; DJNZ loop  R + 2 per pass
+              0xED, 0x5F,        // LD A,R: 401 mod 256
+              0x47,              // LD B,A
+              0x3E, 0xFF,        // LD A,FFh
+              0xED, 0x4F,        // LD R,A: 256
+              0x00, 0x00, 0x00,  // three NOPs
+              0xED, 0x5F,        // LD A,R: 3 (+ 256 dropped)
+              0x18, 0xFE});      // JR $
+  const int64_t kInstructions = 1 + 400 + 1 + 1 + 1 + 1 + 3 + 1;
+  for (int loop = 0; loop < 3; ++loop) {
+    SCOPED_TRACE(loop);
+    cpu->PC = 0x100;
+    cpu->R = 0;
+    cpu->TStates = 0;
+    if (loop == 0) {
+      for (int64_t n = 0; n < kInstructions; ++n) cpu->Step();
+    } else if (loop == 1) {
+      cpu->RunInstructions(kInstructions);
+    } else {
+      cpu->RunFrame();
+    }
+    EXPECT_EQ(cpu->B, 401 % 256);
+    EXPECT_EQ(cpu->A, 3);
+    if (loop < 2) {
+      EXPECT_EQ(cpu->R, 5);
+      EXPECT_EQ(cpu->PC, 0x111);
+    }
+  }
+}
+
+// The frame loop, the counted loop and single steps run the same code; on
+// random memory (every group, reports, OUTs, runaway PC) they must leave the
+// same state, memory and hook calls at every frame end.
+TEST_F(CoreTest, FrameAndCountedLoopsMatchSingleSteps) {
+  auto stepped = std::make_unique<Cpu>();
+  auto framed = std::make_unique<Cpu>();
+  auto counted = std::make_unique<Cpu>();
+  std::mt19937 random(7);
+  for (auto& byte : stepped->Mem) byte = static_cast<uint8_t>(random());
+  for (auto& latch : stepped->PortIn) latch = static_cast<uint8_t>(random());
+  for (Cpu* c : {framed.get(), counted.get()}) {
+    c->Mem = stepped->Mem;
+    c->PortIn = stepped->PortIn;
+  }
+  for (int frame = 0; frame < 20; ++frame) {
+    SCOPED_TRACE(frame);
+    int64_t steps = 0;
+    do {
+      ++steps;
+    } while (!stepped->Step());
+    framed->RunFrame();
+    counted->RunInstructions(steps);
+    for (const Cpu* c : {framed.get(), counted.get()}) {
+      EXPECT_TRUE(static_cast<const CpuState&>(*c) == static_cast<const CpuState&>(*stepped));
+      EXPECT_TRUE(c->Mem == stepped->Mem);
+      EXPECT_EQ(c->SpeakerCount, stepped->SpeakerCount);
+    }
+    EXPECT_EQ(framed->Detached().missingReports, stepped->Detached().missingReports);
+    EXPECT_EQ(framed->Detached().backgroundToggles, stepped->Detached().backgroundToggles);
+    EXPECT_EQ(counted->Detached().frameEnds, frame + 1);
+    // Somewhere new each frame, as the monitor's user might set it.
+    const int32_t pc = static_cast<int32_t>(random() % kMemSize);
+    for (Cpu* c : {stepped.get(), framed.get(), counted.get()}) c->PC = pc;
+  }
+  EXPECT_GT(stepped->Detached().missingReports, 0);
 }
 
 // ---- prefix dispatch and InstrAddr ----

@@ -2,9 +2,9 @@
 // opcode, and the SLL gap.
 #include <gtest/gtest.h>
 
-#include "prefixed_step_case.h"
+#include "step_case.h"
 
-namespace primo::prefixed_test {
+namespace primo::step_test {
 namespace {
 
 constexpr int32_t kHL = 0x6000;
@@ -14,60 +14,60 @@ constexpr int32_t kF53 = Flags("--5-3---");
 const std::vector<StepCase> kCbCases = {
     // Rotates and shifts: result, carry from the bit shifted out, S, Z, parity.
     {"RLC A 128", {0xCB, 0x07}, {{Reg::A, 128}, {Reg::F, kF53}}, {},
-     {{Reg::A, 1}, {Reg::F, Flags("--5-3--C")}}, {}, 2, 1, 2},
+     {{Reg::A, 1}, {Reg::F, Flags("--5-3--C")}}, {}, 2, 2, 1},
     {"RLC B 0 keeps carry out 0", {0xCB, 0x00}, {{Reg::B, 0}, {Reg::F, Flags("--5-3--C")}}, {},
-     {{Reg::F, Flags("-Z5-3P--")}}, {}, 2, 1, 2},
+     {{Reg::F, Flags("-Z5-3P--")}}, {}, 2, 2, 1},
     {"RLC (HL)", {0xCB, 0x06}, {{Reg::H, 0x60}, {Reg::L, 0x00}, {Reg::F, kF53}}, {{kHL, 0x81}},
-     {{Reg::F, Flags("--5-3P-C")}}, {{kHL, 0x03}}, 4, 1, 2},
+     {{Reg::F, Flags("--5-3P-C")}}, {{kHL, 0x03}}, 4, 2, 1},
     {"RRC C 1", {0xCB, 0x09}, {{Reg::C, 1}, {Reg::F, kF53}}, {},
-     {{Reg::C, 128}, {Reg::F, Flags("S-5-3--C")}}, {}, 8, 1, 2},
+     {{Reg::C, 128}, {Reg::F, Flags("S-5-3--C")}}, {}, 8, 2, 1},
     {"RL D 255 with carry", {0xCB, 0x12}, {{Reg::D, 255}, {Reg::F, Flags("--5-3--C")}}, {},
-     {{Reg::F, Flags("S-5-3P-C")}}, {}, 8, 1, 2},
+     {{Reg::F, Flags("S-5-3P-C")}}, {}, 8, 2, 1},
     {"RL E 0x80 without carry", {0xCB, 0x13}, {{Reg::E, 0x80}, {Reg::F, kF53}}, {},
-     {{Reg::E, 0}, {Reg::F, Flags("-Z5-3P-C")}}, {}, 8, 1, 2},
+     {{Reg::E, 0}, {Reg::F, Flags("-Z5-3P-C")}}, {}, 8, 2, 1},
     {"RR E 1 without carry", {0xCB, 0x1B}, {{Reg::E, 1}, {Reg::F, kF53}}, {},
-     {{Reg::E, 0}, {Reg::F, Flags("-Z5-3P-C")}}, {}, 8, 1, 2},
+     {{Reg::E, 0}, {Reg::F, Flags("-Z5-3P-C")}}, {}, 8, 2, 1},
     {"RR (HL) with carry", {0xCB, 0x1E}, {{Reg::H, 0x60}, {Reg::L, 0}, {Reg::F, Flags("--5-3--C")}},
-     {{kHL, 0x02}}, {{Reg::F, Flags("S-5-3P--")}}, {{kHL, 0x81}}, 15, 1, 2},
+     {{kHL, 0x02}}, {{Reg::F, Flags("S-5-3P--")}}, {{kHL, 0x81}}, 15, 2, 1},
     {"SLA H 0xC0", {0xCB, 0x24}, {{Reg::H, 0xC0}, {Reg::F, kF53}}, {},
-     {{Reg::H, 0x80}, {Reg::F, Flags("S-5-3--C")}}, {}, 8, 1, 2},
+     {{Reg::H, 0x80}, {Reg::F, Flags("S-5-3--C")}}, {}, 8, 2, 1},
     {"SRA L 129", {0xCB, 0x2D}, {{Reg::L, 129}, {Reg::F, kF53}}, {},
-     {{Reg::L, 192}, {Reg::F, Flags("S-5-3P-C")}}, {}, 8, 1, 2},
+     {{Reg::L, 192}, {Reg::F, Flags("S-5-3P-C")}}, {}, 8, 2, 1},
     {"SRA (HL) 0x7E", {0xCB, 0x2E}, {{Reg::H, 0x60}, {Reg::L, 0}, {Reg::F, kF53}}, {{kHL, 0x7E}},
-     {{Reg::F, Flags("--5-3P--")}}, {{kHL, 0x3F}}, 15, 1, 2},
+     {{Reg::F, Flags("--5-3P--")}}, {{kHL, 0x3F}}, 15, 2, 1},
     {"SRL A 129", {0xCB, 0x3F}, {{Reg::A, 129}, {Reg::F, kF53}}, {},
-     {{Reg::A, 64}, {Reg::F, Flags("--5-3--C")}}, {}, 8, 1, 2},
+     {{Reg::A, 64}, {Reg::F, Flags("--5-3--C")}}, {}, 8, 2, 1},
     {"SRL (HL) 0 from all flags set", {0xCB, 0x3E},
      {{Reg::H, 0x60}, {Reg::L, 0}, {Reg::F, Flags("SZ5H3PNC")}}, {{kHL, 0}},
-     {{Reg::F, Flags("-Z5-3P--")}}, {}, 15, 1, 2},
+     {{Reg::F, Flags("-Z5-3P--")}}, {}, 15, 2, 1},
 
     // BIT: S only for bit 7, P/V mirrors Z, H set, N clear, C and 5/3 kept.
     {"BIT 7,H set", {0xCB, 0x7C}, {{Reg::H, 128}, {Reg::F, Flags("SZ5H3PNC")}}, {},
-     {{Reg::F, Flags("S-5H3--C")}}, {}, 4, 1, 2},
+     {{Reg::F, Flags("S-5H3--C")}}, {}, 4, 2, 1},
     {"BIT 6,A set gives no sign", {0xCB, 0x77}, {{Reg::A, 0xC0}, {Reg::F, 0}}, {},
-     {{Reg::F, Flags("---H----")}}, {}, 4, 1, 2},
+     {{Reg::F, Flags("---H----")}}, {}, 4, 2, 1},
     {"BIT 0,B clear", {0xCB, 0x40}, {{Reg::B, 0xFE}, {Reg::F, 0}}, {},
-     {{Reg::F, Flags("-Z-H-P--")}}, {}, 4, 1, 2},
+     {{Reg::F, Flags("-Z-H-P--")}}, {}, 4, 2, 1},
     {"BIT 7,(HL) clear writes nothing", {0xCB, 0x7E},
      {{Reg::H, 0x60}, {Reg::L, 0}, {Reg::F, Flags("SZ5H3PNC")}}, {{kHL, 0x7F}},
-     {{Reg::F, Flags("-Z5H3P-C")}}, {}, 12, 1, 2},
+     {{Reg::F, Flags("-Z5H3P-C")}}, {}, 12, 2, 1},
     {"BIT 0,(HL) set", {0xCB, 0x46}, {{Reg::H, 0x60}, {Reg::L, 0}, {Reg::F, 0}}, {{kHL, 0x01}},
-     {{Reg::F, Flags("---H----")}}, {}, 12, 1, 2},
+     {{Reg::F, Flags("---H----")}}, {}, 12, 2, 1},
 
     // RES and SET: the operand only, no flag at all.
     {"RES 0,(HL)", {0xCB, 0x86}, {{Reg::H, 0x60}, {Reg::L, 0}, {Reg::F, 0}}, {{kHL, 0xFF}}, {},
-     {{kHL, 0xFE}}, 2, 1, 2},
+     {{kHL, 0xFE}}, 2, 2, 1},
     {"RES 7,A", {0xCB, 0xBF}, {{Reg::A, 0xFF}, {Reg::F, Flags("SZ5H3PNC")}}, {},
-     {{Reg::A, 0x7F}}, {}, 2, 1, 2},
+     {{Reg::A, 0x7F}}, {}, 2, 2, 1},
     {"SET 0,(HL)", {0xCB, 0xC6}, {{Reg::H, 0x60}, {Reg::L, 0}, {Reg::F, 0}}, {{kHL, 0x00}}, {},
-     {{kHL, 0x01}}, 15, 1, 2},
+     {{kHL, 0x01}}, 15, 2, 1},
     {"SET 7,C", {0xCB, 0xF9}, {{Reg::C, 0}, {Reg::F, Flags("SZ5H3PNC")}}, {}, {{Reg::C, 0x80}},
-     {}, 8, 1, 2},
-    {"SET 4,L already set", {0xCB, 0xE5}, {{Reg::L, 0x10}, {Reg::F, 0}}, {}, {}, {}, 8, 1, 2},
+     {}, 8, 2, 1},
+    {"SET 4,L already set", {0xCB, 0xE5}, {{Reg::L, 0x10}, {Reg::F, 0}}, {}, {}, {}, 8, 2, 1},
 
     // R wraps once the whole instruction is done.
-    {"RLC B with R 255", {0xCB, 0x00}, {{Reg::B, 1}, {Reg::F, kF53}}, {},
-     {{Reg::B, 2}}, {}, 2, 1, 2, 255},
+    {"RLC B with R 255", {0xCB, 0x00}, {{Reg::B, 1}, {Reg::F, kF53}, {Reg::R, 255}}, {},
+     {{Reg::B, 2}}, {}, 2, 2, 1},
 };
 
 TEST(ExecCbTest, OperationsResultsAndFlags) {
@@ -129,4 +129,4 @@ TEST(ExecCbTest, ReportedSllByteRunsNextAsUnprefixed) {
 }
 
 }  // namespace
-}  // namespace primo::prefixed_test
+}  // namespace primo::step_test

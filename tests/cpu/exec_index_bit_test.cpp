@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "prefixed_step_case.h"
+#include "step_case.h"
 
-namespace primo::prefixed_test {
+namespace primo::step_test {
 namespace {
 
 constexpr int32_t kXY = 0x1000;
@@ -18,9 +18,9 @@ struct BitCase {
   std::string name;
   uint8_t d, op;
   std::vector<RegValue> before;
-  std::vector<MemByte> memBefore;
+  std::vector<ByteAt> memBefore;
   std::vector<RegValue> after;
-  std::vector<MemByte> memAfter;
+  std::vector<ByteAt> memAfter;
   int32_t t;
   int32_t rStart = 0;
 };
@@ -34,16 +34,17 @@ StepCase ForPrefix(const BitCase& b, uint8_t prefix) {
     }
     return regs;
   };
+  std::vector<RegValue> before = swap(b.before);
+  before.push_back({Reg::R, b.rStart});
   return {b.name + (prefix == 0xDD ? " (DDCB)" : " (FDCB)"),
           {prefix, 0xCB, b.d, b.op},
-          swap(b.before),
+          before,
           b.memBefore,
           swap(b.after),
           b.memAfter,
           b.t,
-          1,
           4,
-          b.rStart};
+          1};
 }
 
 constexpr int32_t kF53 = Flags("--5-3---");
@@ -231,4 +232,4 @@ TEST(ExecIndexBitTest, ReportedFormResumesAtItsPcPosition) {
 }
 
 }  // namespace
-}  // namespace primo::prefixed_test
+}  // namespace primo::step_test

@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "prefixed_step_case.h"
+#include "step_case.h"
 
-namespace primo::prefixed_test {
+namespace primo::step_test {
 namespace {
 
 constexpr int32_t kXY = 0x2000;
@@ -16,9 +16,9 @@ struct TwinCase {
   std::string name;
   std::vector<uint8_t> bytes;  // after the prefix
   std::vector<RegValue> before;
-  std::vector<MemByte> memBefore;
+  std::vector<ByteAt> memBefore;
   std::vector<RegValue> after;
-  std::vector<MemByte> memAfter;
+  std::vector<ByteAt> memAfter;
   int32_t tDD, rDD, tFD, rFD;
   int32_t pc;  // from the prefix byte
   int32_t rStart = 0;
@@ -33,16 +33,17 @@ StepCase ForPrefix(const TwinCase& t, uint8_t prefix) {
     }
     return regs;
   };
+  std::vector<RegValue> before = swap(t.before);
+  before.push_back({Reg::R, t.rStart});
   StepCase c{t.name + (prefix == 0xDD ? " (DD)" : " (FD)"),
              {prefix},
-             swap(t.before),
+             before,
              t.memBefore,
              swap(t.after),
              t.memAfter,
              prefix == 0xDD ? t.tDD : t.tFD,
-             prefix == 0xDD ? t.rDD : t.rFD,
              t.pc,
-             t.rStart};
+             prefix == 0xDD ? t.rDD : t.rFD};
   c.bytes.insert(c.bytes.end(), t.bytes.begin(), t.bytes.end());
   return c;
 }
@@ -179,14 +180,14 @@ TEST(ExecIndexTest, TwinInstructionsUnderBothPrefixes) {
 
 // The DD-only half-register forms and DD 26.
 const std::vector<StepCase> kDdOnlyCases = {
-    {"LD E,IXH", {0xDD, 0x5C}, {{Reg::IX, 0xAB12}}, {}, {{Reg::E, 0xAB}}, {}, 7, 1, 2},
+    {"LD E,IXH", {0xDD, 0x5C}, {{Reg::IX, 0xAB12}}, {}, {{Reg::E, 0xAB}}, {}, 7, 2, 1},
     {"LD IXH,D", {0xDD, 0x62}, {{Reg::IX, 0x1234}, {Reg::D, 0x77}}, {}, {{Reg::IX, 0x7734}}, {},
      7, 2, 2},
     {"LD IXL,A changes only the low byte of IX, not L", {0xDD, 0x6F},
-     {{Reg::IX, 0x1234}, {Reg::A, 0x99}, {Reg::L, 0x01}}, {}, {{Reg::IX, 0x1299}}, {}, 7, 1, 2},
-    {"LD A,IXH", {0xDD, 0x7C}, {{Reg::IX, 0xAB12}}, {}, {{Reg::A, 0xAB}}, {}, 7, 1, 2},
+     {{Reg::IX, 0x1234}, {Reg::A, 0x99}, {Reg::L, 0x01}}, {}, {{Reg::IX, 0x1299}}, {}, 7, 2, 1},
+    {"LD A,IXH", {0xDD, 0x7C}, {{Reg::IX, 0xAB12}}, {}, {{Reg::A, 0xAB}}, {}, 7, 2, 1},
     {"DD 26 n: accepted, IX kept, PC stops on n", {0xDD, 0x26, 0x3C}, {{Reg::IX, 0x1234}}, {},
-     {}, {}, 4, 0, 2},
+     {}, {}, 4, 2, 0},
 };
 
 TEST(ExecIndexTest, DdOnlyForms) {
@@ -305,4 +306,4 @@ TEST(ExecIndexTest, ReportedByteRunsNextAsUnprefixed) {
 }
 
 }  // namespace
-}  // namespace primo::prefixed_test
+}  // namespace primo::step_test

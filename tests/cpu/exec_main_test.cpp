@@ -4,16 +4,15 @@
 // way, so a wrong register, a stray write or a wrong count all show.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "cpu/cpu.h"
 #include "platform/files.h"
+#include "step_case.h"
 
-namespace primo {
+namespace primo::step_test {
 namespace {
 
 constexpr int32_t kOrg = 0x4000;
@@ -25,10 +24,8 @@ void BaseState(Cpu& c) {
   c.AltL = 0xED;
   c.IX = 0x1357, c.IY = 0x2468, c.SP = kSP, c.PC = kOrg;
   c.I = 0x3F, c.R = 0x10, c.IM = 1, c.IFF1 = 0, c.IFF2 = 1;
-  c.FlagS = 1, c.FlagZ = 0, c.Flag5 = 1, c.FlagH = 0, c.Flag3 = 1, c.FlagPV = 0, c.FlagN = 1,
-  c.FlagC = 0;
-  c.AltFlagS = 0, c.AltFlagZ = 1, c.AltFlag5 = 0, c.AltFlagH = 1, c.AltFlag3 = 0,
-  c.AltFlagPV = 1, c.AltFlagN = 0, c.AltFlagC = 1;
+  UnpackFlags(c, Flags("S-5-3-N-"));
+  UnpackFlags(c, Flags("-Z-H-P-C"), true);
   c.TStates = 1000;
   c.Mem[kHL] = 0x5A;
   c.Mem[kBC] = 0x6B;
@@ -38,184 +35,89 @@ void BaseState(Cpu& c) {
   c.PortIn[0x1F] = 0x81;
 }
 
-struct Case {
-  std::string name;
-  std::vector<int> bytes;             // placed at PC after `before`
-  std::function<void(Cpu&)> before;   // on top of BaseState
-  std::function<void(Cpu&)> change;   // what the instruction does
-  int t;
-  int32_t pc;  // PC after the step
-  int r;
-};
+void RunMainCase(const StepCase& c) { RunCase(c, BaseState); }
 
-void Nothing(Cpu&) {}
-
-template <typename T>
-void Check(const std::string& name, const char* what, T got, T want) {
-  EXPECT_EQ(+got, +want) << name << ": " << what;
-}
-
-void ExpectSameState(const std::string& name, const Cpu& got, const Cpu& want) {
-  struct Reg {
-    const char* name;
-    int32_t CpuState::*field;
-  };
-  static const Reg kRegs[] = {
-      {"A", &CpuState::A},       {"B", &CpuState::B},        {"C", &CpuState::C},
-      {"D", &CpuState::D},       {"E", &CpuState::E},        {"H", &CpuState::H},
-      {"L", &CpuState::L},       {"A'", &CpuState::AltA},    {"B'", &CpuState::AltB},
-      {"C'", &CpuState::AltC},   {"D'", &CpuState::AltD},    {"E'", &CpuState::AltE},
-      {"H'", &CpuState::AltH},   {"L'", &CpuState::AltL},    {"IX", &CpuState::IX},
-      {"IY", &CpuState::IY},     {"SP", &CpuState::SP},      {"PC", &CpuState::PC},
-      {"I", &CpuState::I},       {"R", &CpuState::R},        {"IM", &CpuState::IM},
-      {"IFF1", &CpuState::IFF1}, {"IFF2", &CpuState::IFF2},  {"Disp", &CpuState::Disp},
-      {"TStates", &CpuState::TStates}, {"InstrAddr", &CpuState::InstrAddr},
-      {"InstrCount", &CpuState::InstrCount},
-  };
-  struct Flag {
-    const char* name;
-    uint8_t CpuState::*field;
-  };
-  static const Flag kFlags[] = {
-      {"FlagS", &CpuState::FlagS},       {"FlagZ", &CpuState::FlagZ},
-      {"Flag5", &CpuState::Flag5},       {"FlagH", &CpuState::FlagH},
-      {"Flag3", &CpuState::Flag3},       {"FlagPV", &CpuState::FlagPV},
-      {"FlagN", &CpuState::FlagN},       {"FlagC", &CpuState::FlagC},
-      {"AltFlagS", &CpuState::AltFlagS}, {"AltFlagZ", &CpuState::AltFlagZ},
-      {"AltFlag5", &CpuState::AltFlag5}, {"AltFlagH", &CpuState::AltFlagH},
-      {"AltFlag3", &CpuState::AltFlag3}, {"AltFlagPV", &CpuState::AltFlagPV},
-      {"AltFlagN", &CpuState::AltFlagN}, {"AltFlagC", &CpuState::AltFlagC},
-      {"Opcode", &CpuState::Opcode},
-  };
-  for (const auto& r : kRegs) Check(name, r.name, got.*r.field, want.*r.field);
-  for (const auto& f : kFlags) Check(name, f.name, got.*f.field, want.*f.field);
-  Check(name, "PrefixClass", static_cast<int>(got.PrefixClass), static_cast<int>(want.PrefixClass));
-  Check(name, "FrameCount", got.FrameCount, want.FrameCount);
-  Check(name, "SpeakerCount", got.SpeakerCount, want.SpeakerCount);
-  EXPECT_TRUE(got.PortIn == want.PortIn) << name << ": PortIn";
-  int shown = 0;
-  for (int32_t i = 0; i < kMemSize && shown < 4; ++i) {
-    if (got.Mem[i] != want.Mem[i]) {
-      ADD_FAILURE() << name << ": Mem[" << i << "] = " << int(got.Mem[i]) << ", want "
-                    << int(want.Mem[i]);
-      ++shown;
-    }
-  }
-}
-
-void RunCase(const Case& c) {
-  auto got = std::make_unique<Cpu>();
-  auto want = std::make_unique<Cpu>();
-  for (Cpu* cpu : {got.get(), want.get()}) {
-    BaseState(*cpu);
-    if (c.before) c.before(*cpu);
-    int32_t at = cpu->PC;
-    for (int b : c.bytes) cpu->Mem[at++ & kMemMask] = static_cast<uint8_t>(b);
-  }
-  const int32_t start = want->PC;
-  want->Opcode = static_cast<uint8_t>(c.bytes[0]);
-  want->InstrAddr = start;
-  c.change(*want);
-  want->TStates += c.t;
-  want->PC = c.pc;
-  want->R += c.r;
-
-  got->Step();
-  EXPECT_EQ(got->Detached().missingReports, 0) << c.name;
-  ExpectSameState(c.name, *got, *want);
-}
+using enum Reg;
 
 // ---- generated groups: the regular 8-bit encodings ----
 
-int32_t& Reg8(Cpu& c, int code) {
-  switch (code) {
-    case 0: return c.B;
-    case 1: return c.C;
-    case 2: return c.D;
-    case 3: return c.E;
-    case 4: return c.H;
-    case 5: return c.L;
-    default: return c.A;
+// By operand code B C D E H L (HL) A: the register and what BaseState holds.
+constexpr Reg kReg8[8] = {B, C, D, E, H, L, A, A};
+constexpr int32_t kOperand[8] = {0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0x5A, 0x12};
+const char* const kNames[] = {"B", "C", "D", "E", "H", "L", "(HL)", "A"};
+
+// The result of a byte operation, as the register or memory byte it lands in.
+void PutResult(StepCase& c, int code, int32_t value) {
+  if (code == 6) {
+    c.memAfter.push_back({kHL, value});
+  } else {
+    c.after.push_back({kReg8[code], value});
   }
 }
 
-int32_t ReadOperand(Cpu& c, int code) { return code == 6 ? c.ReadMem(c.H * 256 + c.L) : Reg8(c, code); }
-
-std::vector<Case> RegularCases() {
-  static const char* kNames[] = {"B", "C", "D", "E", "H", "L", "(HL)", "A"};
-  std::vector<Case> cases;
+std::vector<StepCase> RegularCases() {
+  std::vector<StepCase> cases;
   // LD r,r' (40..7F but 76), LD r,(HL), LD (HL),r
   for (int dst = 0; dst < 8; ++dst) {
     for (int src = 0; src < 8; ++src) {
       if (dst == 6 && src == 6) continue;  // HALT
-      const int op = 0x40 + dst * 8 + src;
       const bool memory = dst == 6 || src == 6;
-      cases.push_back({std::string("LD ") + kNames[dst] + "," + kNames[src], {op}, nullptr,
-                       [dst, src](Cpu& c) {
-                         const int32_t v = ReadOperand(c, src);
-                         if (dst == 6) {
-                           c.Mem[kHL] = static_cast<uint8_t>(v);
-                         } else {
-                           Reg8(c, dst) = v;
-                         }
-                       },
-                       memory ? 7 : 4, kOrg + 1, 1});
+      StepCase c{std::string("LD ") + kNames[dst] + "," + kNames[src],
+                 {static_cast<uint8_t>(0x40 + dst * 8 + src)}};
+      PutResult(c, dst, kOperand[src]);
+      c.t = memory ? 7 : 4, c.pc = 1, c.r = 1;
+      cases.push_back(c);
     }
   }
-  // ALU A,r: the helper of the row, the operand of the column.
+  // ALU A,r and A,n: the flags come from the helper of the row (checked on
+  // its own in the ALU tests); here the opcode's operand, costs and the rest
+  // of the state are what is checked.
   using Alu = void (Cpu::*)(int32_t);
   static const Alu kAlu[] = {&Cpu::AddA, &Cpu::AdcA, &Cpu::SubA, &Cpu::SbcA,
                              &Cpu::AndA, &Cpu::XorA, &Cpu::OrA,  &Cpu::CpA};
   static const char* kAluNames[] = {"ADD A,", "ADC A,", "SUB ", "SBC A,", "AND ", "XOR ", "OR ", "CP "};
+  // C6 CE D6 DE E6 EE F6 FE, with this machine's costs.
+  static const int kImmediateT[] = {7, 7, 7, 4, 2, 2, 2, 7};
+  const auto alu = [](const std::string& name, std::vector<uint8_t> bytes, Alu op, int32_t operand, int carry,
+                      int t) {
+    StepCase c{name + " carry " + std::to_string(carry), std::move(bytes)};
+    const int32_t flags = Flags("S-5-3-N-") | carry;
+    c.before = {{F, flags}};
+    auto cpu = std::make_unique<Cpu>();
+    BaseState(*cpu);
+    UnpackFlags(*cpu, flags);
+    ((*cpu).*op)(operand);
+    c.after = {{A, cpu->A}, {F, PackFlags(*cpu)}};
+    c.t = t, c.pc = static_cast<int32_t>(c.bytes.size()), c.r = 1;
+    return c;
+  };
   for (int row = 0; row < 8; ++row) {
-    for (int src = 0; src < 8; ++src) {
-      for (int carry = 0; carry < 2; ++carry) {
-        cases.push_back({std::string(kAluNames[row]) + kNames[src] + " carry " + std::to_string(carry),
-                         {0x80 + row * 8 + src},
-                         [carry](Cpu& c) { c.FlagC = static_cast<uint8_t>(carry); },
-                         [alu = kAlu[row], src](Cpu& c) { (c.*alu)(ReadOperand(c, src)); },
-                         src == 6 ? 7 : 4, kOrg + 1, 1});
-      }
-    }
-    // ALU A,n: C6 CE D6 DE E6 EE F6 FE, with this machine's costs.
-    static const int kImmediateT[] = {7, 7, 7, 4, 2, 2, 2, 7};
     for (int carry = 0; carry < 2; ++carry) {
-      cases.push_back({std::string(kAluNames[row]) + "n carry " + std::to_string(carry),
-                       {0xC6 + row * 8, 0xE7},
-                       [carry](Cpu& c) { c.FlagC = static_cast<uint8_t>(carry); },
-                       [alu = kAlu[row]](Cpu& c) { (c.*alu)(0xE7); }, kImmediateT[row], kOrg + 2, 1});
+      for (int src = 0; src < 8; ++src) {
+        cases.push_back(alu(kAluNames[row] + std::string(kNames[src]), {static_cast<uint8_t>(0x80 + row * 8 + src)},
+                            kAlu[row], kOperand[src], carry, src == 6 ? 7 : 4));
+      }
+      cases.push_back(alu(kAluNames[row] + std::string("n"), {static_cast<uint8_t>(0xC6 + row * 8), 0xE7},
+                          kAlu[row], 0xE7, carry, kImmediateT[row]));
     }
   }
   // INC r, DEC r, LD r,n
   for (int r = 0; r < 8; ++r) {
     const bool memory = r == 6;
-    cases.push_back({std::string("INC ") + kNames[r], {0x04 + r * 8}, nullptr,
-                     [r](Cpu& c) {
-                       if (r == 6) {
-                         c.Mem[kHL] = static_cast<uint8_t>(c.IncByte(c.Mem[kHL]));
-                       } else {
-                         Reg8(c, r) = c.IncByte(Reg8(c, r));
-                       }
-                     },
-                     memory ? 11 : 4, kOrg + 1, 1});
-    cases.push_back({std::string("DEC ") + kNames[r], {0x05 + r * 8}, nullptr,
-                     [r](Cpu& c) {
-                       if (r == 6) {
-                         c.Mem[kHL] = static_cast<uint8_t>(c.DecByte(c.Mem[kHL]));
-                       } else {
-                         Reg8(c, r) = c.DecByte(Reg8(c, r));
-                       }
-                     },
-                     memory ? 11 : 4, kOrg + 1, 1});
-    cases.push_back({std::string("LD ") + kNames[r] + ",n", {0x06 + r * 8, 0xA5}, nullptr,
-                     [r](Cpu& c) {
-                       if (r == 6) {
-                         c.Mem[kHL] = 0xA5;
-                       } else {
-                         Reg8(c, r) = 0xA5;
-                       }
-                     },
-                     memory ? 10 : 7, kOrg + 2, 1});
+    for (const bool inc : {true, false}) {
+      auto cpu = std::make_unique<Cpu>();
+      BaseState(*cpu);
+      const int32_t result = inc ? cpu->IncByte(kOperand[r]) : cpu->DecByte(kOperand[r]);
+      StepCase c{std::string(inc ? "INC " : "DEC ") + kNames[r], {static_cast<uint8_t>((inc ? 0x04 : 0x05) + r * 8)}};
+      PutResult(c, r, result);
+      c.after.push_back({F, PackFlags(*cpu)});
+      c.t = memory ? 11 : 4, c.pc = 1, c.r = 1;
+      cases.push_back(c);
+    }
+    StepCase c{std::string("LD ") + kNames[r] + ",n", {static_cast<uint8_t>(0x06 + r * 8), 0xA5}};
+    PutResult(c, r, 0xA5);
+    c.t = memory ? 10 : 7, c.pc = 2, c.r = 1;
+    cases.push_back(c);
   }
   return cases;
 }
@@ -224,236 +126,246 @@ std::vector<Case> RegularCases() {
 
 struct Condition {
   const char* name;
-  uint8_t CpuState::*flag;
-  uint8_t takenWhen;
+  int32_t flag;  // its bit in F
+  int takenWhen;
 };
 const Condition kConditions[] = {
-    {"NZ", &CpuState::FlagZ, 0},  {"Z", &CpuState::FlagZ, 1},  {"NC", &CpuState::FlagC, 0},
-    {"C", &CpuState::FlagC, 1},   {"PO", &CpuState::FlagPV, 0}, {"PE", &CpuState::FlagPV, 1},
-    {"P", &CpuState::FlagS, 0},   {"M", &CpuState::FlagS, 1},
+    {"NZ", Flags("-Z------"), 0}, {"Z", Flags("-Z------"), 1},  {"NC", Flags("-------C"), 0},
+    {"C", Flags("-------C"), 1},  {"PO", Flags("-----P--"), 0}, {"PE", Flags("-----P--"), 1},
+    {"P", Flags("S-------"), 0},  {"M", Flags("S-------"), 1},
 };
 
-std::vector<Case> ConditionalCases() {
-  std::vector<Case> cases;
+std::vector<StepCase> ConditionalCases() {
+  std::vector<StepCase> cases;
+  const int32_t base = Flags("S-5-3-N-");
   for (int cc = 0; cc < 8; ++cc) {
     const Condition cond = kConditions[cc];
     for (int taken = 0; taken < 2; ++taken) {
-      const auto set = [cond, taken](Cpu& c) {
-        c.*cond.flag = static_cast<uint8_t>(taken ? cond.takenWhen : 1 - cond.takenWhen);
-      };
+      const bool set = taken ? cond.takenWhen : !cond.takenWhen;
+      const std::vector<RegValue> before = {{F, set ? base | cond.flag : base & ~cond.flag}};
       const std::string suffix = std::string(cond.name) + (taken ? " taken" : " not taken");
+      const uint8_t y = static_cast<uint8_t>(cc * 8);
       // JP cc,nn: not taken costs 6, except JP NZ which keeps 10.
-      cases.push_back({"JP " + suffix, {0xC2 + cc * 8, 0x34, 0x56}, set, Nothing,
-                       taken ? 10 : (cc == 0 ? 10 : 6), taken ? 0x5634 : kOrg + 3, 1});
-      cases.push_back({"CALL " + suffix, {0xC4 + cc * 8, 0x34, 0x56}, set,
-                       [taken](Cpu& c) {
-                         if (!taken) return;
-                         c.SP = kSP - 2;
-                         c.Mem[kSP - 1] = (kOrg + 3) >> 8;
-                         c.Mem[kSP - 2] = (kOrg + 3) & 255;
-                       },
-                       taken ? 17 : 10, taken ? 0x5634 : kOrg + 3, 1});
+      if (taken) {
+        cases.push_back({.name = "JP " + suffix, .bytes = {static_cast<uint8_t>(0xC2 + y), 0x34, 0x56},
+                         .before = before, .after = {{PC, 0x5634}}, .t = 10, .pc = 0, .r = 1});
+        cases.push_back({.name = "CALL " + suffix, .bytes = {static_cast<uint8_t>(0xC4 + y), 0x34, 0x56},
+                         .before = before, .after = {{SP, kSP - 2}, {PC, 0x5634}},
+                         .memAfter = {{kSP - 1, (kOrg + 3) >> 8}, {kSP - 2, (kOrg + 3) & 255}}, .t = 17, .pc = 0,
+                         .r = 1});
+      } else {
+        cases.push_back({.name = "JP " + suffix, .bytes = {static_cast<uint8_t>(0xC2 + y), 0x34, 0x56},
+                         .before = before, .t = cc == 0 ? 10 : 6, .pc = 3, .r = 1});
+        cases.push_back({.name = "CALL " + suffix, .bytes = {static_cast<uint8_t>(0xC4 + y), 0x34, 0x56},
+                         .before = before, .t = 10, .pc = 3, .r = 1});
+      }
       // RET cc: 10 or 5 T-states, R + 2 either way.
-      cases.push_back({"RET " + suffix, {0xC0 + cc * 8}, set,
-                       [taken](Cpu& c) {
-                         if (taken) c.SP = kSP + 2;
-                       },
-                       taken ? 10 : 5, taken ? 0x1234 : kOrg + 1, 2});
+      cases.push_back({.name = "RET " + suffix, .bytes = {static_cast<uint8_t>(0xC0 + y)}, .before = before,
+                       .after = taken ? std::vector<RegValue>{{SP, kSP + 2}, {PC, 0x1234}} : std::vector<RegValue>{},
+                       .t = taken ? 10 : 5, .pc = taken ? 0 : 1, .r = 2});
       if (cc < 4) {
-        cases.push_back({"JR " + suffix, {0x20 + cc * 8, 0x10}, set, Nothing, taken ? 12 : 7,
-                         taken ? kOrg + 0x12 : kOrg + 2, 1});
+        cases.push_back({.name = "JR " + suffix, .bytes = {static_cast<uint8_t>(0x20 + y), 0x10}, .before = before,
+                         .t = taken ? 12 : 7, .pc = taken ? 0x12 : 2, .r = 1});
       }
     }
   }
   // RST p: R + 2, except RST 38h with R + 1.
   for (int p = 0; p < 8; ++p) {
-    cases.push_back({"RST " + std::to_string(p * 8), {0xC7 + p * 8}, nullptr,
-                     [](Cpu& c) {
-                       c.SP = kSP - 2;
-                       c.Mem[kSP - 1] = (kOrg + 1) >> 8;
-                       c.Mem[kSP - 2] = (kOrg + 1) & 255;
-                     },
-                     11, p * 8, p == 7 ? 1 : 2});
+    cases.push_back({.name = "RST " + std::to_string(p * 8), .bytes = {static_cast<uint8_t>(0xC7 + p * 8)},
+                     .after = {{SP, kSP - 2}, {PC, p * 8}},
+                     .memAfter = {{kSP - 1, (kOrg + 1) >> 8}, {kSP - 2, (kOrg + 1) & 255}}, .t = 11, .pc = 0,
+                     .r = p == 7 ? 1 : 2});
   }
   return cases;
 }
 
 // ---- everything irregular, one row each ----
 
-void SetFlags(Cpu& c, const char* sz5h3pnc) {
-  uint8_t* flags[] = {&c.FlagS, &c.FlagZ, &c.Flag5, &c.FlagH, &c.Flag3, &c.FlagPV, &c.FlagN, &c.FlagC};
-  for (int i = 0; i < 8; ++i) *flags[i] = sz5h3pnc[i] != '-';
-}
-
-std::vector<Case> IrregularCases() {
+std::vector<StepCase> IrregularCases() {
   return {
       // loads
-      {"LD BC,nn", {0x01, 0x34, 0x12}, nullptr, [](Cpu& c) { c.B = 0x12, c.C = 0x34; }, 10, kOrg + 3, 1},
-      {"LD DE,nn", {0x11, 0x34, 0x12}, nullptr, [](Cpu& c) { c.D = 0x12, c.E = 0x34; }, 10, kOrg + 3, 1},
-      {"LD HL,nn", {0x21, 0x34, 0x12}, nullptr, [](Cpu& c) { c.H = 0x12, c.L = 0x34; }, 10, kOrg + 3, 1},
-      {"LD SP,nn", {0x31, 0x34, 0x12}, nullptr, [](Cpu& c) { c.SP = 0x1234; }, 10, kOrg + 3, 1},
-      {"LD (BC),A", {0x02}, nullptr, [](Cpu& c) { c.Mem[kBC] = 0x12; }, 7, kOrg + 1, 1},
-      {"LD (DE),A", {0x12}, nullptr, [](Cpu& c) { c.Mem[kDE] = 0x12; }, 7, kOrg + 1, 1},
-      {"LD A,(BC)", {0x0A}, nullptr, [](Cpu& c) { c.A = 0x6B; }, 7, kOrg + 1, 1},
-      {"LD A,(DE)", {0x1A}, nullptr, [](Cpu& c) { c.A = 0x7C; }, 7, kOrg + 1, 1},
-      {"LD (nn),HL", {0x22, 0x00, 0x90}, nullptr,
-       [](Cpu& c) { c.Mem[0x9000] = 0xDE, c.Mem[0x9001] = 0xBC; }, 16, kOrg + 3, 1},
-      {"LD (FFFFh),HL", {0x22, 0xFF, 0xFF}, nullptr,
-       [](Cpu& c) { c.Mem[0xFFFF] = 0xDE, c.Mem[0x10000] = 0xBC; }, 16, kOrg + 3, 1},
-      {"LD HL,(nn)", {0x2A, 0x00, 0x80}, nullptr, [](Cpu& c) { c.L = 0x34, c.H = 0x12; }, 16, kOrg + 3, 1},
-      {"LD HL,(FFFFh)", {0x2A, 0xFF, 0xFF}, [](Cpu& c) { c.Mem[0xFFFF] = 1, c.Mem[0] = 2, c.Mem[0x10000] = 3; },
-       [](Cpu& c) { c.L = 1, c.H = 3; }, 16, kOrg + 3, 1},
-      {"LD (nn),A", {0x32, 0x00, 0x90}, nullptr, [](Cpu& c) { c.Mem[0x9000] = 0x12; }, 13, kOrg + 3, 1},
-      {"LD A,(nn)", {0x3A, 0x00, 0x80}, nullptr, [](Cpu& c) { c.A = 0x34; }, 13, kOrg + 3, 1},
-      {"LD SP,HL", {0xF9}, nullptr, [](Cpu& c) { c.SP = kHL; }, 10, kOrg + 1, 1},
-      {"EX AF,AF'", {0x08}, nullptr,
-       [](Cpu& c) {
-         c.A = 0x21, c.AltA = 0x12;
-         SetFlags(c, "-Z-H-P-C");
-         c.AltFlagS = 1, c.AltFlagZ = 0, c.AltFlag5 = 1, c.AltFlagH = 0, c.AltFlag3 = 1,
-         c.AltFlagPV = 0, c.AltFlagN = 1, c.AltFlagC = 0;
-       },
-       4, kOrg + 1, 1},
-      {"EXX", {0xD9}, nullptr,
-       [](Cpu& c) {
-         c.B = 0x43, c.C = 0x65, c.D = 0x87, c.E = 0xA9, c.H = 0xCB, c.L = 0xED;
-         c.AltB = 0x34, c.AltC = 0x56, c.AltD = 0x78, c.AltE = 0x9A, c.AltH = 0xBC, c.AltL = 0xDE;
-       },
-       4, kOrg + 1, 1},
-      {"EX DE,HL", {0xEB}, nullptr, [](Cpu& c) { c.D = 0xBC, c.E = 0xDE, c.H = 0x78, c.L = 0x9A; }, 4,
-       kOrg + 1, 1},
-      {"EX (SP),HL", {0xE3}, nullptr,
-       [](Cpu& c) { c.L = 0x34, c.H = 0x12, c.Mem[kSP] = 0xDE, c.Mem[kSP + 1] = 0xBC; }, 19, kOrg + 1, 2},
-      {"EX (SP),HL at SP=FFFFh", {0xE3},
-       [](Cpu& c) { c.SP = 0xFFFF, c.Mem[0xFFFF] = 0x11, c.Mem[0x10000] = 0x22, c.Mem[0] = 0x33; },
-       [](Cpu& c) { c.L = 0x11, c.H = 0x22, c.Mem[0xFFFF] = 0xDE, c.Mem[0x10000] = 0xBC; }, 19, kOrg + 1, 2},
+      {.name = "LD BC,nn", .bytes = {0x01, 0x34, 0x12}, .after = {{B, 0x12}, {C, 0x34}}, .t = 10, .pc = 3,
+       .r = 1},
+      {.name = "LD DE,nn", .bytes = {0x11, 0x34, 0x12}, .after = {{D, 0x12}, {E, 0x34}}, .t = 10, .pc = 3,
+       .r = 1},
+      {.name = "LD HL,nn", .bytes = {0x21, 0x34, 0x12}, .after = {{H, 0x12}, {L, 0x34}}, .t = 10, .pc = 3,
+       .r = 1},
+      {.name = "LD SP,nn", .bytes = {0x31, 0x34, 0x12}, .after = {{SP, 0x1234}}, .t = 10, .pc = 3, .r = 1},
+      {.name = "LD (BC),A", .bytes = {0x02}, .memAfter = {{kBC, 0x12}}, .t = 7, .pc = 1, .r = 1},
+      {.name = "LD (DE),A", .bytes = {0x12}, .memAfter = {{kDE, 0x12}}, .t = 7, .pc = 1, .r = 1},
+      {.name = "LD A,(BC)", .bytes = {0x0A}, .after = {{A, 0x6B}}, .t = 7, .pc = 1, .r = 1},
+      {.name = "LD A,(DE)", .bytes = {0x1A}, .after = {{A, 0x7C}}, .t = 7, .pc = 1, .r = 1},
+      {.name = "LD (nn),HL", .bytes = {0x22, 0x00, 0x90}, .memAfter = {{0x9000, 0xDE}, {0x9001, 0xBC}}, .t = 16,
+       .pc = 3, .r = 1},
+      {.name = "LD (FFFFh),HL", .bytes = {0x22, 0xFF, 0xFF}, .memAfter = {{0xFFFF, 0xDE}, {0x10000, 0xBC}},
+       .t = 16, .pc = 3, .r = 1},
+      {.name = "LD HL,(nn)", .bytes = {0x2A, 0x00, 0x80}, .after = {{L, 0x34}, {H, 0x12}}, .t = 16, .pc = 3,
+       .r = 1},
+      {.name = "LD HL,(FFFFh)", .bytes = {0x2A, 0xFF, 0xFF}, .memBefore = {{0xFFFF, 1}, {0, 2}, {0x10000, 3}},
+       .after = {{L, 1}, {H, 3}}, .t = 16, .pc = 3, .r = 1},
+      {.name = "LD (nn),A", .bytes = {0x32, 0x00, 0x90}, .memAfter = {{0x9000, 0x12}}, .t = 13, .pc = 3,
+       .r = 1},
+      {.name = "LD A,(nn)", .bytes = {0x3A, 0x00, 0x80}, .after = {{A, 0x34}}, .t = 13, .pc = 3, .r = 1},
+      {.name = "LD SP,HL", .bytes = {0xF9}, .after = {{SP, kHL}}, .t = 10, .pc = 1, .r = 1},
+      {.name = "EX AF,AF'", .bytes = {0x08},
+       .after = {{A, 0x21}, {AltA, 0x12}, {F, Flags("-Z-H-P-C")}, {AltF, Flags("S-5-3-N-")}}, .t = 4, .pc = 1, .r = 1},
+      {.name = "EXX", .bytes = {0xD9},
+       .after = {{B, 0x43}, {C, 0x65}, {D, 0x87}, {E, 0xA9}, {H, 0xCB}, {L, 0xED},
+                 {AltB, 0x34}, {AltC, 0x56}, {AltD, 0x78}, {AltE, 0x9A}, {AltH, 0xBC}, {AltL, 0xDE}},
+       .t = 4, .pc = 1, .r = 1},
+      {.name = "EX DE,HL", .bytes = {0xEB}, .after = {{D, 0xBC}, {E, 0xDE}, {H, 0x78}, {L, 0x9A}}, .t = 4,
+       .pc = 1, .r = 1},
+      {.name = "EX (SP),HL", .bytes = {0xE3}, .after = {{L, 0x34}, {H, 0x12}},
+       .memAfter = {{kSP, 0xDE}, {kSP + 1, 0xBC}}, .t = 19, .pc = 1, .r = 2},
+      {.name = "EX (SP),HL at SP=FFFFh", .bytes = {0xE3}, .before = {{SP, 0xFFFF}},
+       .memBefore = {{0xFFFF, 0x11}, {0x10000, 0x22}, {0, 0x33}}, .after = {{L, 0x11}, {H, 0x22}},
+       .memAfter = {{0xFFFF, 0xDE}, {0x10000, 0xBC}}, .t = 19, .pc = 1, .r = 2},
 
       // 16-bit arithmetic
-      {"ADD HL,BC", {0x09}, nullptr, [](Cpu& c) { c.AddHL(kBC); }, 11, kOrg + 1, 1},
-      {"ADD HL,DE", {0x19}, nullptr, [](Cpu& c) { c.AddHL(kDE); }, 11, kOrg + 1, 1},
-      {"ADD HL,HL", {0x29}, nullptr, [](Cpu& c) { c.AddHL(kHL); }, 11, kOrg + 1, 1},
-      {"ADD HL,SP", {0x39}, nullptr, [](Cpu& c) { c.AddHL(kSP); }, 11, kOrg + 1, 1},
-      {"INC BC", {0x03}, nullptr, [](Cpu& c) { c.C = 0x57; }, 6, kOrg + 1, 1},
-      {"INC DE", {0x13}, [](Cpu& c) { c.D = 0xFF, c.E = 0xFF; }, [](Cpu& c) { c.D = 0, c.E = 0; }, 6,
-       kOrg + 1, 1},
-      {"INC HL", {0x23}, [](Cpu& c) { c.L = 0xFF; }, [](Cpu& c) { c.H = 0xBD, c.L = 0; }, 6, kOrg + 1, 1},
-      {"INC SP", {0x33}, [](Cpu& c) { c.SP = 0xFFFF; }, [](Cpu& c) { c.SP = 0; }, 6, kOrg + 1, 1},
-      {"DEC BC", {0x0B}, [](Cpu& c) { c.B = 0, c.C = 0; }, [](Cpu& c) { c.B = 0xFF, c.C = 0xFF; }, 6,
-       kOrg + 1, 1},
-      {"DEC DE", {0x1B}, [](Cpu& c) { c.E = 0; }, [](Cpu& c) { c.D = 0x77, c.E = 0xFF; }, 6, kOrg + 1, 1},
-      {"DEC HL", {0x2B}, nullptr, [](Cpu& c) { c.L = 0xDD; }, 6, kOrg + 1, 1},
-      {"DEC SP", {0x3B}, [](Cpu& c) { c.SP = 0; }, [](Cpu& c) { c.SP = 0xFFFF; }, 6, kOrg + 1, 1},
+      // BCDEh + 3456h, 789Ah, BCDEh, 8000h: H from bit 11, C from bit 15, N cleared.
+      {.name = "ADD HL,BC", .bytes = {0x09}, .after = {{HL, 0xF134}, {F, Flags("S-5H3---")}}, .t = 11, .pc = 1,
+       .r = 1},
+      {.name = "ADD HL,DE", .bytes = {0x19}, .after = {{HL, 0x3578}, {F, Flags("S-5H3--C")}}, .t = 11, .pc = 1,
+       .r = 1},
+      {.name = "ADD HL,HL", .bytes = {0x29}, .after = {{HL, 0x79BC}, {F, Flags("S-5H3--C")}}, .t = 11, .pc = 1,
+       .r = 1},
+      {.name = "ADD HL,SP", .bytes = {0x39}, .after = {{HL, 0x3CDE}, {F, Flags("S-5-3--C")}}, .t = 11, .pc = 1,
+       .r = 1},
+      {.name = "INC BC", .bytes = {0x03}, .after = {{C, 0x57}}, .t = 6, .pc = 1, .r = 1},
+      {.name = "INC DE", .bytes = {0x13}, .before = {{D, 0xFF}, {E, 0xFF}}, .after = {{D, 0}, {E, 0}}, .t = 6,
+       .pc = 1, .r = 1},
+      {.name = "INC HL", .bytes = {0x23}, .before = {{L, 0xFF}}, .after = {{H, 0xBD}, {L, 0}}, .t = 6, .pc = 1,
+       .r = 1},
+      {.name = "INC SP", .bytes = {0x33}, .before = {{SP, 0xFFFF}}, .after = {{SP, 0}}, .t = 6, .pc = 1,
+       .r = 1},
+      {.name = "DEC BC", .bytes = {0x0B}, .before = {{B, 0}, {C, 0}}, .after = {{B, 0xFF}, {C, 0xFF}}, .t = 6,
+       .pc = 1, .r = 1},
+      {.name = "DEC DE", .bytes = {0x1B}, .before = {{E, 0}}, .after = {{D, 0x77}, {E, 0xFF}}, .t = 6, .pc = 1,
+       .r = 1},
+      {.name = "DEC HL", .bytes = {0x2B}, .after = {{L, 0xDD}}, .t = 6, .pc = 1, .r = 1},
+      {.name = "DEC SP", .bytes = {0x3B}, .before = {{SP, 0}}, .after = {{SP, 0xFFFF}}, .t = 6, .pc = 1,
+       .r = 1},
 
       // accumulator rotates and flag operations: S, Z, P/V, 5, 3 untouched
-      {"RLCA 81h", {0x07}, [](Cpu& c) { c.A = 0x81, SetFlags(c, "SZ5H3PN-"); },
-       [](Cpu& c) { c.A = 0x03, SetFlags(c, "SZ5-3P-C"); }, 4, kOrg + 1, 1},
-      {"RLCA 40h", {0x07}, [](Cpu& c) { c.A = 0x40, SetFlags(c, "-------C"); },
-       [](Cpu& c) { c.A = 0x80, SetFlags(c, "--------"); }, 4, kOrg + 1, 1},
-      {"RLCA FFh", {0x07}, [](Cpu& c) { c.A = 0xFF; }, [](Cpu& c) { c.FlagN = 0, c.FlagC = 1; }, 4,
-       kOrg + 1, 1},
-      {"RRCA 01h", {0x0F}, [](Cpu& c) { c.A = 0x01, SetFlags(c, "SZ5H3PN-"); },
-       [](Cpu& c) { c.A = 0x80, SetFlags(c, "SZ5-3P-C"); }, 4, kOrg + 1, 1},
-      {"RRCA 02h", {0x0F}, [](Cpu& c) { c.A = 0x02, SetFlags(c, "-------C"); },
-       [](Cpu& c) { c.A = 0x01, SetFlags(c, "--------"); }, 4, kOrg + 1, 1},
-      {"RLA 80h C=0", {0x17}, [](Cpu& c) { c.A = 0x80, SetFlags(c, "SZ5H3PN-"); },
-       [](Cpu& c) { c.A = 0x00, SetFlags(c, "SZ5-3P-C"); }, 4, kOrg + 1, 1},
-      {"RLA 41h C=1", {0x17}, [](Cpu& c) { c.A = 0x41, SetFlags(c, "-------C"); },
-       [](Cpu& c) { c.A = 0x83, SetFlags(c, "--------"); }, 4, kOrg + 1, 1},
-      {"RRA 01h C=0", {0x1F}, [](Cpu& c) { c.A = 0x01, SetFlags(c, "SZ5H3PN-"); },
-       [](Cpu& c) { c.A = 0x00, SetFlags(c, "SZ5-3P-C"); }, 4, kOrg + 1, 1},
-      {"RRA 82h C=1", {0x1F}, [](Cpu& c) { c.A = 0x82, SetFlags(c, "-------C"); },
-       [](Cpu& c) { c.A = 0xC1, SetFlags(c, "--------"); }, 4, kOrg + 1, 1},
-      {"CPL", {0x2F}, [](Cpu& c) { SetFlags(c, "--------"); },
-       [](Cpu& c) { c.A = 0xED, SetFlags(c, "---H--N-"); }, 4, kOrg + 1, 1},
-      {"SCF", {0x37}, [](Cpu& c) { SetFlags(c, "SZ5H3PN-"); }, [](Cpu& c) { SetFlags(c, "SZ5-3P-C"); }, 4,
-       kOrg + 1, 1},
-      {"CCF C=1", {0x3F}, [](Cpu& c) { SetFlags(c, "------NC"); }, [](Cpu& c) { SetFlags(c, "---H----"); },
-       4, kOrg + 1, 1},
-      {"CCF C=0", {0x3F}, [](Cpu& c) { SetFlags(c, "SZ5H3PN-"); }, [](Cpu& c) { SetFlags(c, "SZ5-3P-C"); },
-       4, kOrg + 1, 1},
-      {"DAA", {0x27}, [](Cpu& c) { c.A = 0x3C, SetFlags(c, "--------"); },
-       [](Cpu& c) { c.A = 0x42, SetFlags(c, "-----P--"); }, 7, kOrg + 1, 1},
+      {.name = "RLCA 81h", .bytes = {0x07}, .before = {{A, 0x81}, {F, Flags("SZ5H3PN-")}},
+       .after = {{A, 0x03}, {F, Flags("SZ5-3P-C")}}, .t = 4, .pc = 1, .r = 1},
+      {.name = "RLCA 40h", .bytes = {0x07}, .before = {{A, 0x40}, {F, Flags("-------C")}},
+       .after = {{A, 0x80}, {F, Flags("--------")}}, .t = 4, .pc = 1, .r = 1},
+      {.name = "RLCA FFh", .bytes = {0x07}, .before = {{A, 0xFF}}, .after = {{F, Flags("S-5-3--C")}}, .t = 4,
+       .pc = 1, .r = 1},
+      {.name = "RRCA 01h", .bytes = {0x0F}, .before = {{A, 0x01}, {F, Flags("SZ5H3PN-")}},
+       .after = {{A, 0x80}, {F, Flags("SZ5-3P-C")}}, .t = 4, .pc = 1, .r = 1},
+      {.name = "RRCA 02h", .bytes = {0x0F}, .before = {{A, 0x02}, {F, Flags("-------C")}},
+       .after = {{A, 0x01}, {F, Flags("--------")}}, .t = 4, .pc = 1, .r = 1},
+      {.name = "RLA 80h C=0", .bytes = {0x17}, .before = {{A, 0x80}, {F, Flags("SZ5H3PN-")}},
+       .after = {{A, 0x00}, {F, Flags("SZ5-3P-C")}}, .t = 4, .pc = 1, .r = 1},
+      {.name = "RLA 41h C=1", .bytes = {0x17}, .before = {{A, 0x41}, {F, Flags("-------C")}},
+       .after = {{A, 0x83}, {F, Flags("--------")}}, .t = 4, .pc = 1, .r = 1},
+      {.name = "RRA 01h C=0", .bytes = {0x1F}, .before = {{A, 0x01}, {F, Flags("SZ5H3PN-")}},
+       .after = {{A, 0x00}, {F, Flags("SZ5-3P-C")}}, .t = 4, .pc = 1, .r = 1},
+      {.name = "RRA 82h C=1", .bytes = {0x1F}, .before = {{A, 0x82}, {F, Flags("-------C")}},
+       .after = {{A, 0xC1}, {F, Flags("--------")}}, .t = 4, .pc = 1, .r = 1},
+      {.name = "CPL", .bytes = {0x2F}, .before = {{F, Flags("--------")}},
+       .after = {{A, 0xED}, {F, Flags("---H--N-")}}, .t = 4, .pc = 1, .r = 1},
+      {.name = "SCF", .bytes = {0x37}, .before = {{F, Flags("SZ5H3PN-")}}, .after = {{F, Flags("SZ5-3P-C")}},
+       .t = 4, .pc = 1, .r = 1},
+      {.name = "CCF C=1", .bytes = {0x3F}, .before = {{F, Flags("------NC")}}, .after = {{F, Flags("---H----")}},
+       .t = 4, .pc = 1, .r = 1},
+      {.name = "CCF C=0", .bytes = {0x3F}, .before = {{F, Flags("SZ5H3PN-")}}, .after = {{F, Flags("SZ5-3P-C")}},
+       .t = 4, .pc = 1, .r = 1},
+      {.name = "DAA", .bytes = {0x27}, .before = {{A, 0x3C}, {F, Flags("--------")}},
+       .after = {{A, 0x42}, {F, Flags("-----P--")}}, .t = 7, .pc = 1, .r = 1},
 
       // jumps
-      {"JR e", {0x18, 0x05}, nullptr, Nothing, 12, kOrg + 7, 1},
-      {"JR $ (e=FEh) loops on itself", {0x18, 0xFE}, nullptr, Nothing, 12, kOrg, 1},
-      {"JR -128", {0x18, 0x80}, nullptr, Nothing, 12, kOrg + 2 - 128, 1},
-      {"JR +127 from 65500 runs past 65535", {0x18, 0x7F}, [](Cpu& c) { c.PC = 65500; }, Nothing, 12,
-       65629, 1},
-      {"DJNZ B=1 falls through", {0x10, 0xFE}, [](Cpu& c) { c.B = 1; }, [](Cpu& c) { c.B = 0; }, 8,
-       kOrg + 2, 1},
-      {"DJNZ B=0 jumps, B=255", {0x10, 0x10}, [](Cpu& c) { c.B = 0; }, [](Cpu& c) { c.B = 255; }, 13,
-       kOrg + 0x12, 1},
-      {"DJNZ B=5 jumps back", {0x10, 0xFC}, [](Cpu& c) { c.B = 5; }, [](Cpu& c) { c.B = 4; }, 13,
-       kOrg - 2, 1},
-      {"JP nn", {0xC3, 0x78, 0x56}, nullptr, Nothing, 10, 0x5678, 1},
-      {"JP (HL)", {0xE9}, nullptr, Nothing, 4, kHL, 1},
-      {"CALL nn", {0xCD, 0x78, 0x56}, nullptr,
-       [](Cpu& c) { c.SP = kSP - 2, c.Mem[kSP - 1] = 0x40, c.Mem[kSP - 2] = 0x03; }, 17, 0x5678, 1},
-      {"CALL nn with SP=1", {0xCD, 0x78, 0x56}, [](Cpu& c) { c.SP = 1; },
-       [](Cpu& c) { c.SP = 65535, c.Mem[0] = 0x40, c.Mem[65535] = 0x03; }, 17, 0x5678, 1},
-      {"RET", {0xC9}, nullptr, [](Cpu& c) { c.SP = kSP + 2; }, 10, 0x1234, 1},
-      {"RET with SP=65535", {0xC9}, [](Cpu& c) { c.SP = 65535, c.Mem[65535] = 0x78, c.Mem[0] = 0x56, c.Mem[65536] = 0x99; },
-       [](Cpu& c) { c.SP = 1; }, 10, 0x5678, 1},
-      {"RST 38h at the top returns past 65535", {0xFF}, [](Cpu& c) { c.PC = 0xFFFF; },
-       [](Cpu& c) { c.SP = kSP - 2, c.Mem[kSP - 1] = 0x00, c.Mem[kSP - 2] = 0x00; }, 11, 0x38, 1},
+      {.name = "JR e", .bytes = {0x18, 0x05}, .t = 12, .pc = 7, .r = 1},
+      {.name = "JR $ (e=FEh) loops on itself", .bytes = {0x18, 0xFE}, .after = {{PC, kOrg}}, .t = 12, .pc = 0,
+       .r = 1},
+      {.name = "JR -128", .bytes = {0x18, 0x80}, .after = {{PC, kOrg + 2 - 128}}, .t = 12, .pc = 0, .r = 1},
+      {.name = "JR +127 from 65500 runs past 65535", .bytes = {0x18, 0x7F}, .before = {{PC, 65500}},
+       .after = {{PC, 65629}}, .t = 12, .pc = 0, .r = 1},
+      {.name = "DJNZ B=1 falls through", .bytes = {0x10, 0xFE}, .before = {{B, 1}}, .after = {{B, 0}}, .t = 8,
+       .pc = 2, .r = 1},
+      {.name = "DJNZ B=0 jumps, B=255", .bytes = {0x10, 0x10}, .before = {{B, 0}},
+       .after = {{B, 255}, {PC, kOrg + 0x12}}, .t = 13, .pc = 0, .r = 1},
+      {.name = "DJNZ B=5 jumps back", .bytes = {0x10, 0xFC}, .before = {{B, 5}},
+       .after = {{B, 4}, {PC, kOrg - 2}}, .t = 13, .pc = 0, .r = 1},
+      {.name = "JP nn", .bytes = {0xC3, 0x78, 0x56}, .after = {{PC, 0x5678}}, .t = 10, .pc = 0, .r = 1},
+      {.name = "JP (HL)", .bytes = {0xE9}, .after = {{PC, kHL}}, .t = 4, .pc = 0, .r = 1},
+      {.name = "CALL nn", .bytes = {0xCD, 0x78, 0x56}, .after = {{SP, kSP - 2}, {PC, 0x5678}},
+       .memAfter = {{kSP - 1, 0x40}, {kSP - 2, 0x03}}, .t = 17, .pc = 0, .r = 1},
+      {.name = "CALL nn with SP=1", .bytes = {0xCD, 0x78, 0x56}, .before = {{SP, 1}},
+       .after = {{SP, 65535}, {PC, 0x5678}}, .memAfter = {{0, 0x40}, {65535, 0x03}}, .t = 17, .pc = 0, .r = 1},
+      {.name = "RET", .bytes = {0xC9}, .after = {{SP, kSP + 2}, {PC, 0x1234}}, .t = 10, .pc = 0, .r = 1},
+      {.name = "RET with SP=65535", .bytes = {0xC9}, .before = {{SP, 65535}},
+       .memBefore = {{65535, 0x78}, {0, 0x56}, {65536, 0x99}}, .after = {{SP, 1}, {PC, 0x5678}}, .t = 10,
+       .pc = 0, .r = 1},
+      {.name = "RST 38h at the top returns past 65535", .bytes = {0xFF}, .before = {{PC, 0xFFFF}},
+       .after = {{SP, kSP - 2}, {PC, 0x38}}, .memAfter = {{kSP - 1, 0x00}, {kSP - 2, 0x00}}, .t = 11, .pc = 0,
+       .r = 1},
 
       // stack
-      {"PUSH BC", {0xC5}, nullptr, [](Cpu& c) { c.SP = kSP - 2, c.Mem[kSP - 1] = 0x34, c.Mem[kSP - 2] = 0x56; },
-       11, kOrg + 1, 1},
-      {"PUSH DE", {0xD5}, nullptr, [](Cpu& c) { c.SP = kSP - 2, c.Mem[kSP - 1] = 0x78, c.Mem[kSP - 2] = 0x9A; },
-       11, kOrg + 1, 1},
-      {"PUSH HL", {0xE5}, nullptr, [](Cpu& c) { c.SP = kSP - 2, c.Mem[kSP - 1] = 0xBC, c.Mem[kSP - 2] = 0xDE; },
-       11, kOrg + 1, 1},
-      {"PUSH AF drops bits 5 and 3", {0xF5}, [](Cpu& c) { SetFlags(c, "SZ5H3PNC"); },
-       [](Cpu& c) { c.SP = kSP - 2, c.Mem[kSP - 1] = 0x12, c.Mem[kSP - 2] = 0xD7; }, 11, kOrg + 1, 1},
-      {"PUSH AF at SP=0", {0xF5}, [](Cpu& c) { c.SP = 0, SetFlags(c, "-Z----N-"); },
-       [](Cpu& c) { c.SP = 65534, c.Mem[65535] = 0x12, c.Mem[65534] = 0x42; }, 11, kOrg + 1, 1},
-      {"POP BC", {0xC1}, nullptr, [](Cpu& c) { c.SP = kSP + 2, c.B = 0x12, c.C = 0x34; }, 10, kOrg + 1, 1},
-      {"POP DE", {0xD1}, nullptr, [](Cpu& c) { c.SP = kSP + 2, c.D = 0x12, c.E = 0x34; }, 10, kOrg + 1, 1},
-      {"POP HL", {0xE1}, nullptr, [](Cpu& c) { c.SP = kSP + 2, c.H = 0x12, c.L = 0x34; }, 10, kOrg + 1, 1},
-      {"POP HL at SP=65535", {0xE1}, [](Cpu& c) { c.SP = 65535, c.Mem[65535] = 0x11, c.Mem[0] = 0x22; },
-       [](Cpu& c) { c.SP = 1, c.H = 0x22, c.L = 0x11; }, 10, kOrg + 1, 1},
-      {"POP AF of FFh sets all eight flags", {0xF1}, [](Cpu& c) { c.Mem[kSP] = 0xFF, SetFlags(c, "--------"); },
-       [](Cpu& c) { c.SP = kSP + 2, c.A = 0x12, SetFlags(c, "SZ5H3PNC"); }, 10, kOrg + 1, 1},
-      {"POP AF of 28h sets only 5 and 3", {0xF1}, [](Cpu& c) { c.Mem[kSP] = 0x28, SetFlags(c, "SZ-H-PNC"); },
-       [](Cpu& c) { c.SP = kSP + 2, c.A = 0x12, SetFlags(c, "--5-3---"); }, 10, kOrg + 1, 1},
+      {.name = "PUSH BC", .bytes = {0xC5}, .after = {{SP, kSP - 2}},
+       .memAfter = {{kSP - 1, 0x34}, {kSP - 2, 0x56}}, .t = 11, .pc = 1, .r = 1},
+      {.name = "PUSH DE", .bytes = {0xD5}, .after = {{SP, kSP - 2}},
+       .memAfter = {{kSP - 1, 0x78}, {kSP - 2, 0x9A}}, .t = 11, .pc = 1, .r = 1},
+      {.name = "PUSH HL", .bytes = {0xE5}, .after = {{SP, kSP - 2}},
+       .memAfter = {{kSP - 1, 0xBC}, {kSP - 2, 0xDE}}, .t = 11, .pc = 1, .r = 1},
+      {.name = "PUSH AF drops bits 5 and 3", .bytes = {0xF5}, .before = {{F, Flags("SZ5H3PNC")}},
+       .after = {{SP, kSP - 2}}, .memAfter = {{kSP - 1, 0x12}, {kSP - 2, 0xD7}}, .t = 11, .pc = 1, .r = 1},
+      {.name = "PUSH AF at SP=0", .bytes = {0xF5}, .before = {{SP, 0}, {F, Flags("-Z----N-")}},
+       .after = {{SP, 65534}}, .memAfter = {{65535, 0x12}, {65534, 0x42}}, .t = 11, .pc = 1, .r = 1},
+      {.name = "POP BC", .bytes = {0xC1}, .after = {{SP, kSP + 2}, {B, 0x12}, {C, 0x34}}, .t = 10, .pc = 1,
+       .r = 1},
+      {.name = "POP DE", .bytes = {0xD1}, .after = {{SP, kSP + 2}, {D, 0x12}, {E, 0x34}}, .t = 10, .pc = 1,
+       .r = 1},
+      {.name = "POP HL", .bytes = {0xE1}, .after = {{SP, kSP + 2}, {H, 0x12}, {L, 0x34}}, .t = 10, .pc = 1,
+       .r = 1},
+      {.name = "POP HL at SP=65535", .bytes = {0xE1}, .before = {{SP, 65535}},
+       .memBefore = {{65535, 0x11}, {0, 0x22}}, .after = {{SP, 1}, {H, 0x22}, {L, 0x11}}, .t = 10, .pc = 1,
+       .r = 1},
+      {.name = "POP AF of FFh sets all eight flags", .bytes = {0xF1}, .before = {{F, Flags("--------")}},
+       .memBefore = {{kSP, 0xFF}}, .after = {{SP, kSP + 2}, {A, 0x12}, {F, Flags("SZ5H3PNC")}}, .t = 10, .pc = 1,
+       .r = 1},
+      {.name = "POP AF of 28h sets only 5 and 3", .bytes = {0xF1}, .before = {{F, Flags("SZ-H-PNC")}},
+       .memBefore = {{kSP, 0x28}}, .after = {{SP, kSP + 2}, {A, 0x12}, {F, Flags("--5-3---")}}, .t = 10, .pc = 1,
+       .r = 1},
 
       // input, output, interrupts, others
-      {"NOP", {0x00}, nullptr, Nothing, 4, kOrg + 1, 1},
-      {"HALT moves on", {0x76}, nullptr, Nothing, 4, kOrg + 1, 1},
-      {"IN A,(n) leaves the flags", {0xDB, 0x1F}, nullptr, [](Cpu& c) { c.A = 0x81; }, 11, kOrg + 2, 3},
-      {"IN A,(n) early in the frame", {0xDB, 0x1F}, [](Cpu& c) { c.TStates = 0, SetFlags(c, "--------"); },
-       [](Cpu& c) { c.A = 0xA1; }, 11, kOrg + 2, 3},
-      {"IN A,(n) above 63", {0xDB, 0x9F}, [](Cpu& c) { c.PortIn[0x9F] = 0xFF; }, [](Cpu& c) { c.A = 0; }, 11,
-       kOrg + 2, 3},
-      {"OUT (n),A speaker", {0xD3, 0x1F}, [](Cpu& c) { c.A = 0x10; }, [](Cpu& c) { c.SpeakerCount = 1; }, 11,
-       kOrg + 2, 1},
-      {"OUT (n),A bit 4 clear", {0xD3, 0x1F}, [](Cpu& c) { c.A = 0xEF; }, Nothing, 11, kOrg + 2, 1},
-      {"OUT (n),A above 63", {0xD3, 0x50}, [](Cpu& c) { c.A = 0x10; }, Nothing, 11, kOrg + 2, 1},
-      {"DI", {0xF3}, [](Cpu& c) { c.IFF1 = 1, c.IFF2 = 1; }, [](Cpu& c) { c.IFF1 = 0, c.IFF2 = 0; }, 4,
-       kOrg + 1, 1},
-      {"EI", {0xFB}, nullptr, [](Cpu& c) { c.IFF1 = 1, c.IFF2 = 1; }, 4, kOrg + 1, 1},
+      {.name = "NOP", .bytes = {0x00}, .t = 4, .pc = 1, .r = 1},
+      {.name = "HALT moves on", .bytes = {0x76}, .t = 4, .pc = 1, .r = 1},
+      {.name = "IN A,(n) leaves the flags", .bytes = {0xDB, 0x1F}, .after = {{A, 0x81}}, .t = 11, .pc = 2,
+       .r = 3},
+      {.name = "IN A,(n) early in the frame", .bytes = {0xDB, 0x1F}, .before = {{T, 0}, {F, Flags("--------")}},
+       .after = {{A, 0xA1}}, .t = 11, .pc = 2, .r = 3},
+      {.name = "IN A,(n) above 63", .bytes = {0xDB, 0x9F}, .after = {{A, 0}}, .t = 11, .pc = 2, .r = 3,
+       .portsBefore = {{0x9F, 0xFF}}},
+      {.name = "OUT (n),A speaker", .bytes = {0xD3, 0x1F}, .before = {{A, 0x10}}, .after = {{Speaker, 1}},
+       .t = 11, .pc = 2, .r = 1},
+      {.name = "OUT (n),A bit 4 clear", .bytes = {0xD3, 0x1F}, .before = {{A, 0xEF}}, .t = 11, .pc = 2, .r = 1},
+      {.name = "OUT (n),A above 63", .bytes = {0xD3, 0x50}, .before = {{A, 0x10}}, .t = 11, .pc = 2, .r = 1},
+      {.name = "DI", .bytes = {0xF3}, .before = {{IFF1, 1}, {IFF2, 1}}, .after = {{IFF1, 0}, {IFF2, 0}}, .t = 4,
+       .pc = 1, .r = 1},
+      {.name = "EI", .bytes = {0xFB}, .after = {{IFF1, 1}, {IFF2, 1}}, .t = 4, .pc = 1, .r = 1},
   };
 }
 
 TEST(ExecMainTest, RegularGroups) {
-  for (const Case& c : RegularCases()) RunCase(c);
+  for (const StepCase& c : RegularCases()) RunMainCase(c);
 }
 
 TEST(ExecMainTest, ConditionalJumpsCallsReturnsAndRestarts) {
-  for (const Case& c : ConditionalCases()) RunCase(c);
+  for (const StepCase& c : ConditionalCases()) RunMainCase(c);
 }
 
 TEST(ExecMainTest, IrregularInstructions) {
-  for (const Case& c : IrregularCases()) RunCase(c);
+  for (const StepCase& c : IrregularCases()) RunMainCase(c);
 }
 
 // The tables above between them name every opcode but the four prefixes.
 TEST(ExecMainTest, TablesCoverEveryOpcode) {
   std::set<int> seen;
   for (const auto& group : {RegularCases(), ConditionalCases(), IrregularCases()}) {
-    for (const Case& c : group) seen.insert(c.bytes[0]);
+    for (const StepCase& c : group) seen.insert(c.bytes[0]);
   }
   for (int op = 0; op < 256; ++op) {
     if (op == 0xCB || op == 0xDD || op == 0xED || op == 0xFD) continue;
@@ -495,7 +407,8 @@ TEST(ExecMainTest, PrefixBytesOnlySetThePrefix) {
     got->ExecMain();
     want->PC = kOrg + 1;
     want->PrefixClass = p.prefix;
-    ExpectSameState("prefix " + std::to_string(p.op), *got, *want);
+    SCOPED_TRACE("prefix " + std::to_string(p.op));
+    ExpectSameState(*got, *want);
     EXPECT_EQ(PrefixText(got->PrefixClass), PrefixText(p.prefix));
   }
 }
@@ -527,7 +440,7 @@ TEST(ExecMainTest, JrToItselfAdds12PerPass) {
 TEST(ExecMainTest, PushAFThenPopBCClearsBits5And3) {
   auto cpu = std::make_unique<Cpu>();
   BaseState(*cpu);
-  SetFlags(*cpu, "SZ5H3PNC");
+  Set(*cpu, F, Flags("SZ5H3PNC"));
   cpu->Mem[kOrg] = 0xF5;      // PUSH AF
   cpu->Mem[kOrg + 1] = 0xC1;  // POP BC
   cpu->Step();
@@ -538,7 +451,7 @@ TEST(ExecMainTest, PushAFThenPopBCClearsBits5And3) {
 }
 
 }  // namespace
-}  // namespace primo
+}  // namespace primo::step_test
 
 namespace primo {
 namespace {

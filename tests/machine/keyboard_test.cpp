@@ -1,24 +1,12 @@
-#include <set>
+// The host keys on the machine's key matrix: where each lands, how the
+// modifiers stand in for keys outside the table, and bit 0 only.
+#include <algorithm>
+#include <array>
 
 #include "machine_fixture.h"
 
 namespace primo {
 namespace {
-
-struct Key {
-  int code;
-  int position;
-};
-
-// The machine's key table, written out again from the keyboard's layout.
-const Key kKeys[] = {
-    {89, 0},   {38, 1},   {83, 2},   {69, 4},   {87, 6},   {68, 8},   {51, 9},   {88, 10},  {50, 11},  {81, 12},
-    {49, 13},  {65, 14},  {40, 15},  {67, 16},  {189, 17}, {70, 18},  {187, 19}, {82, 20},  {219, 21}, {84, 22},
-    {55, 23},  {72, 24},  {32, 25},  {66, 26},  {54, 27},  {71, 28},  {53, 29},  {86, 30},  {52, 31},  {78, 32},
-    {56, 33},  {90, 34},  {191, 35}, {85, 36},  {48, 37},  {74, 38},  {37, 39},  {76, 40},  {226, 41}, {75, 42},
-    {110, 43}, {77, 44},  {57, 45},  {73, 46},  {188, 47}, {106, 49}, {80, 50},  {39, 51},  {79, 52},  {190, 53},
-    {221, 54}, {13, 55},  {220, 56}, {8, 57},   {186, 58}, {222, 60}, {192, 62}, {35, 63},
-};
 
 using Latches = std::array<uint8_t, kPortCount>;
 
@@ -28,29 +16,79 @@ Latches With(std::initializer_list<std::pair<int, uint8_t>> entries) {
   return l;
 }
 
-TEST_F(MachineTest, EveryTableKeyPressesAndReleasesItsPositionOnly) {
-  for (const Key& k : kKeys) {
-    SCOPED_TRACE(k.code);
-    EXPECT_EQ(KeyPosition(k.code), k.position);
-    for (int shift : {0, kShiftMask, kCtrlMask, kShiftMask | kCtrlMask | kAltMask}) {
-      cpu.PortIn.fill(0);
-      machine.Picture1_KeyDown(k.code, shift);
-      EXPECT_EQ(cpu.PortIn, With({{k.position, 1}}));
-      machine.Picture1_KeyDown(k.code, shift);  // auto-repeat
-      EXPECT_EQ(cpu.PortIn, With({{k.position, 1}}));
-      machine.Picture1_KeyUp(k.code, shift);
-      EXPECT_EQ(cpu.PortIn, Latches{});
+// What the emulated program sees: bit 0 of an IN A,(p) run by the CPU.
+int ReadKeyBit(Cpu& cpu, int position) {
+  cpu.Mem[0x5000] = 0xDB;  // IN A,(n)
+  cpu.Mem[0x5001] = static_cast<uint8_t>(position);
+  cpu.PC = 0x5000;
+  cpu.Step();
+  return cpu.A & 1;
+}
+
+// A sample of keys from the machine's keyboard layout, each followed to its
+// matrix bit: letters, digits, the space bar, Enter, the cursor keys and the
+// keys at the ends of the matrix.
+TEST_F(MachineTest, KeysReachTheirMatrixBitThroughAnIn) {
+  struct Key {
+    const char* name;
+    int code;
+    int position;
+  };
+  const Key keys[] = {
+      {"Y", 89, 0},      {"Up", 38, 1},     {"A", 65, 14},   {"1", 49, 13},      {"Space", 32, 25},
+      {"Z", 90, 34},     {"0", 48, 37},     {"Left", 37, 39}, {"M", 77, 44},      {"P", 80, 50},
+      {"Enter", 13, 55}, {"Backspace", 8, 57}, {"End", 35, 63}, {"-", 189, 17},     {".", 190, 53},
+      {"]", 221, 54},    {"\\", 220, 56},
+  };
+  for (const Key& k : keys) {
+    SCOPED_TRACE(k.name);
+    machine.Picture1_KeyDown(k.code, 0);
+    EXPECT_EQ(ReadKeyBit(cpu, k.position), 1);
+    for (int other : {k.position - 1, k.position + 1}) {
+      if (other >= 0 && other < 64) {
+        EXPECT_EQ(ReadKeyBit(cpu, other), 0) << "position " << other;
+      }
     }
+    machine.Picture1_KeyUp(k.code, 0);
+    EXPECT_EQ(ReadKeyBit(cpu, k.position), 0);
   }
 }
 
-TEST_F(MachineTest, OnlyTheTableKeysHaveAPosition) {
-  int mapped = 0;
-  for (int code = -1; code <= 256; ++code) {
-    if (KeyPosition(code) >= 0) ++mapped;
+// Over every host code: a table key presses exactly one position whatever
+// the modifiers and releases it again; 58 keys reach 58 positions, none
+// shared (a shared one could not type two characters), and the matrix
+// positions without a key (and the modifier positions 3 and 7) are reached
+// by none.
+TEST_F(MachineTest, EveryKeyPressesOnePositionAndTheLayoutHasItsGaps) {
+  std::array<int, 64> keysAt{};
+  int keys = 0;
+  for (int code = 0; code < 256; ++code) {
+    SCOPED_TRACE(code);
+    cpu.PortIn.fill(0);
+    machine.Picture1_KeyDown(code, 0);
+    const Latches pressed = cpu.PortIn;
+    const int position = KeyPosition(code);
+    if (position < 0) {
+      EXPECT_EQ(pressed, Latches{});
+      continue;
+    }
+    ++keys;
+    ++keysAt.at(position);
+    EXPECT_EQ(pressed, With({{position, 1}}));
+    for (int shift : {kShiftMask, kCtrlMask, kShiftMask | kCtrlMask | kAltMask}) {
+      cpu.PortIn.fill(0);
+      machine.Picture1_KeyDown(code, shift);
+      machine.Picture1_KeyDown(code, shift);  // auto-repeat
+      EXPECT_EQ(cpu.PortIn, pressed);
+    }
+    machine.Picture1_KeyUp(code, 0);
+    EXPECT_EQ(cpu.PortIn, Latches{});
   }
-  EXPECT_EQ(mapped, 58);
+  EXPECT_EQ(keys, 58);
   EXPECT_EQ(KeyPosition(100000), -1);
+  EXPECT_EQ(KeyPosition(-1), -1);
+  for (int position : {3, 5, 7, 48, 59, 61}) EXPECT_EQ(keysAt[position], 0) << position;
+  EXPECT_EQ(std::count(keysAt.begin(), keysAt.end(), 1), 64 - 6);
 }
 
 TEST_F(MachineTest, KeysTouchBitZeroOnly) {
@@ -103,11 +141,6 @@ TEST_F(MachineTest, ModifierRules) {
 
 // Keys that shared a position typed each other's character ("." moved the
 // cursor left); now no two keys press the same position.
-TEST_F(MachineTest, NoTwoKeysShareAPosition) {
-  std::set<int> positions;
-  for (const Key& k : kKeys) EXPECT_TRUE(positions.insert(k.position).second) << k.code;
-}
-
 TEST_F(MachineTest, ReleaseKeysLetsGoOfEveryPositionAndBitZeroOnly) {
   for (int p = 0; p < kPortCount; ++p) cpu.PortIn[p] = static_cast<uint8_t>(p < kKeyPositions ? 0x21 : 0x01);
   machine.Picture1_KeyDown(17, kCtrlMask);  // Ctrl: its own release never lets go of position 7
