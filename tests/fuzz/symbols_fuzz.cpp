@@ -1,7 +1,7 @@
 // Any file as a symbol file, and any text as an address for it: the file
 // read from disk and from memory gives the same result; a refused file
-// leaves the table as it was; every label read stands for 0..65535 and
-// leads back to a label at that address; a parsed address is within the
+// leaves the table as it was; every label read stands for 0..65535, and
+// the label shown at that address stands for it too; a parsed address is within the
 // limit asked for, and a refused one comes with a message.
 #include <algorithm>
 #include <initializer_list>
@@ -44,6 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(loaded.error.empty());
     FUZZ_CHECK(loaded.loaded >= 0 && static_cast<size_t>(loaded.loaded) + loaded.problems.size() <= lines);
     FUZZ_CHECK(fromFile.Size() >= 1 && fromFile.Size() <= 1 + static_cast<size_t>(loaded.loaded));
+    const std::string first = fromFile.LabelAt(0x1234);
+    FUZZ_CHECK(first.empty() || fromFile.AddressOf(first) == 0x1234);
     for (const std::string& problem : loaded.problems) FUZZ_CHECK(problem.rfind(path + ":", 0) == 0);
   }
 
@@ -60,7 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view label = line.substr(0, line.find_first_of(" \t:"));
     if (const auto at = fromFile.AddressOf(label)) {
       FUZZ_CHECK(*at >= 0 && *at <= 0xFFFF);
-      FUZZ_CHECK(!fromFile.LabelAt(*at).empty());
+      // The label shown at that address stands for that address.
+      const std::string shown = fromFile.LabelAt(*at);
+      FUZZ_CHECK(!shown.empty() && fromFile.AddressOf(shown) == *at);
       FUZZ_CHECK(AddressText(*at, &fromFile).size() > 5);
     }
   }
@@ -72,6 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       FUZZ_CHECK(*parsed >= 0 && *parsed <= max && error.empty());
       const std::string shown = AddressText(*parsed);
       FUZZ_CHECK(shown.size() == 5 && shown.back() == 'h');
+      const std::string label = fromFile.LabelAt(*parsed);
+      FUZZ_CHECK(label.empty() || fromFile.AddressOf(label) == *parsed);
     } else {
       FUZZ_CHECK(!error.empty());
     }
