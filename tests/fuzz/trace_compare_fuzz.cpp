@@ -82,9 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ReferenceFile file;
   FUZZ_CHECK(file.Open(fuzz::PutFile("reference.log", reference)).empty());
   const std::vector<std::string_view> expected = SplitLines(reference);
-  static const std::unique_ptr<Cpu> cpu = std::make_unique<Cpu>();
-  cpu->CpuReset();
-  const std::string state = StateLine(*cpu, "NOP");
+  // A line as the run writes it, from the state after a reset.
+  static const std::string state = StateLine(*std::make_unique<Cpu>(), "NOP");
   FUZZ_CHECK(state.size() == kTraceLineLength);
   std::string previous = state;
   std::string_view line;
