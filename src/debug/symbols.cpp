@@ -150,6 +150,20 @@ SymbolTable::LoadResult SymbolTable::LoadText(std::string_view text, const std::
 }
 
 void SymbolTable::Add(std::string label, int32_t address) {
+  // A label defined again moves: its old address must not go on showing it.
+  if (const auto old = byLabel_.find(label); old != byLabel_.end() && old->second != address) {
+    const int32_t was = old->second;
+    byLabel_.erase(old);
+    if (const auto shown = byAddress_.find(was); shown != byAddress_.end() && shown->second == label) {
+      byAddress_.erase(shown);
+      for (const auto& [other, at] : byLabel_) {
+        if (at == was) {
+          byAddress_.emplace(was, other);
+          break;
+        }
+      }
+    }
+  }
   byAddress_.emplace(address, label);  // keeps the first label for an address
   byLabel_[std::move(label)] = address;
 }

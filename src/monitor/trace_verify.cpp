@@ -222,7 +222,9 @@ std::string ReferenceFile::Open(const std::string& path) {
     return "reference trace \"" + path + "\" is not a regular file";
   in_.open(path, std::ios::binary);
   if (!in_) return "cannot open reference trace \"" + path + "\"";
-  block_.resize(kBlockSize);
+  // A short reference needs no more than itself and a byte to see its end.
+  const uintmax_t size = std::filesystem::file_size(path, error);
+  block_.resize(error ? kBlockSize : static_cast<size_t>(std::min<uintmax_t>(kBlockSize, size + 1)));
   return {};
 }
 

@@ -64,6 +64,21 @@ TEST(SymbolsTest, MalformedLinesAreReportedByNumberAndSkipped) {
   EXPECT_EQ(symbols.AddressOf("big"), std::nullopt);
 }
 
+// A label defined again (in one file or by a second one) stands for its new
+// address; the old address no longer shows it but another label there.
+TEST(SymbolsTest, ALabelDefinedAgainMoves) {
+  SymbolTable symbols;
+  ASSERT_TRUE(symbols.LoadText("loop EQU 20H\nagain EQU 20H\nloop EQU 30H\nstart EQU 10H\n", "one.sym").ok);
+  ASSERT_TRUE(symbols.LoadText("start EQU 40H\n", "two.sym").ok);
+  EXPECT_EQ(symbols.AddressOf("loop"), 0x30);
+  EXPECT_EQ(symbols.LabelAt(0x30), "loop");
+  EXPECT_EQ(symbols.LabelAt(0x20), "again");
+  EXPECT_EQ(symbols.AddressOf("start"), 0x40);
+  EXPECT_EQ(symbols.LabelAt(0x10), "");
+  EXPECT_EQ(symbols.LabelAt(0x40), "start");
+  EXPECT_EQ(symbols.Size(), 3u);
+}
+
 TEST(SymbolsTest, FilesThatAreNoSymbolListLeaveTheTableAsItWas) {
   ScratchDir scratch;
   {
