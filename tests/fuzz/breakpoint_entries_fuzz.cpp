@@ -17,20 +17,20 @@ namespace {
 
 using primo::DebugModel;
 
-DebugModel::Change Apply(DebugModel& model, char kind, const std::string& spec, const primo::SymbolTable& symbols) {
+DebugModel::Change Apply(DebugModel& model, char kind, const std::string& entry, const primo::SymbolTable& symbols) {
   using namespace primo;
   DebugModel::Change refused;
   switch (kind) {
     case 'b': {
-      const size_t cond = spec.find(" if ");
-      const auto address = ParseAddress(spec.substr(0, cond), &symbols, DebugModel::kMaxAddress, refused.error);
+      const size_t cond = entry.find(" if ");
+      const auto address = ParseAddress(entry.substr(0, cond), &symbols, DebugModel::kMaxAddress, refused.error);
       if (!address) return refused;
-      return model.AddBreakpoint(*address, cond == std::string::npos ? std::string() : spec.substr(cond + 4));
+      return model.AddBreakpoint(*address, cond == std::string::npos ? std::string() : entry.substr(cond + 4));
     }
     case 'w': {
-      const size_t colon = spec.rfind(':');
-      const std::string range = spec.substr(0, colon);
-      const std::string access = colon == std::string::npos ? "rw" : spec.substr(colon + 1);
+      const size_t colon = entry.rfind(':');
+      const std::string range = entry.substr(0, colon);
+      const std::string access = colon == std::string::npos ? "rw" : entry.substr(colon + 1);
       if (access != "r" && access != "w" && access != "rw") return {false, 0, "access " + access};
       const size_t dash = range.find('-', 1);
       const auto first = ParseAddress(range.substr(0, dash), &symbols, DebugModel::kMaxAddress, refused.error);
@@ -42,10 +42,10 @@ DebugModel::Change Apply(DebugModel& model, char kind, const std::string& spec, 
                                  access == "r" ? Access::Read : access == "w" ? Access::Write : Access::ReadWrite);
     }
     case 'p': {
-      const size_t colon = spec.rfind(':');
-      const std::string direction = colon == std::string::npos ? "" : spec.substr(colon + 1);
+      const size_t colon = entry.rfind(':');
+      const std::string direction = colon == std::string::npos ? "" : entry.substr(colon + 1);
       if (!direction.empty() && direction != "in" && direction != "out") return {false, 0, "direction " + direction};
-      const auto port = ParseAddress(spec.substr(0, colon), &symbols, DebugModel::kMaxPort, refused.error);
+      const auto port = ParseAddress(entry.substr(0, colon), &symbols, DebugModel::kMaxPort, refused.error);
       if (!port) return refused;
       return model.AddPortBreak(*port, direction == "in"    ? PortDirection::In
                                        : direction == "out" ? PortDirection::Out
@@ -53,7 +53,7 @@ DebugModel::Change Apply(DebugModel& model, char kind, const std::string& spec, 
     }
     default: {
       std::string error;
-      const auto id = ParseAddress(spec, nullptr, 1000, error);
+      const auto id = ParseAddress(entry, nullptr, 1000, error);
       if (!id) return {false, 0, error};
       if (kind == 'r') return model.RemoveBreakpoint(*id);
       if (kind == 'c') return model.SetCondition(*id, "A == 1");
