@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -157,6 +158,11 @@ class Cpu : public CpuState {
   // only at frame ends, OUTs and reports.
   void RunFrame();
   void RunInstructions(int64_t count);
+  // The breakpoint loop: at most `count` instructions, but it stops before
+  // one whose address is marked in `marks` (a bit per address of Mem) and
+  // after a frame end. A loop of its own, so the plain loops test nothing.
+  enum class RunEnd { Count, FrameEnd, Mark };
+  RunEnd RunToMark(std::span<const uint64_t, kMemSize / 64> marks, int64_t count, int64_t& done);
   void Nmi();
 
   // ---- executors ----

@@ -583,6 +583,35 @@ void Cpu::RunFrame() {
   Run<Loop::Frame, Locals>(0);
 }
 
+Cpu::RunEnd Cpu::RunToMark(std::span<const uint64_t, kMemSize / 64> marks, int64_t count, int64_t& done) {
+  done = 0;
+  if (count <= 0) return RunEnd::Count;
+  if (PrefixClass != Prefix::None) {
+    done = 1;
+    if (Step()) return RunEnd::FrameEnd;
+    if (count == 1) return RunEnd::Count;
+  }
+  Locals h{PC, TStates, R, InstrAddr, Opcode};
+  for (;;) {
+    h.pc &= kMemMask;
+    if ((marks[static_cast<uint32_t>(h.pc) >> 6] >> (h.pc & 63)) & 1) [[unlikely]] {
+      Store(h);
+      return RunEnd::Mark;
+    }
+    h.at = h.pc;
+    h.op = Mem[h.pc];
+    Dispatch<true>(h.op, h, std::make_index_sequence<256>{});
+    ++done;
+    if (h.t > kFrameTStates) [[unlikely]] {
+      h = EndFrameFrom(h);
+      return RunEnd::FrameEnd;
+    }
+    if (done == count) break;
+  }
+  Store(h);
+  return RunEnd::Count;
+}
+
 void Cpu::RunInstructions(int64_t count) {
   if (count <= 0) return;
   if (PrefixClass != Prefix::None) {

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,6 +64,7 @@ class AddressBitmap {
     words_[a >> 6] |= uint64_t{1} << (a & 63);
   }
   void Clear() { words_.fill(0); }
+  std::span<const uint64_t, 131072 / 64> Words() const { return words_; }
 
  private:
   static constexpr uint32_t kBits = 131072;

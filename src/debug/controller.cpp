@@ -171,8 +171,47 @@ bool DebugController::RunInstructions(int64_t count, int64_t* doneOut) {
   return stopped;
 }
 
+bool DebugController::RunToBreakpoint(int64_t count, bool toFrameEnd, int64_t& doneOut) {
+  // What stopped at this PC has been reported: the instruction runs.
+  bool skipCheck = resumed_;
+  resumed_ = false;
+  bool stopped = false;
+  int64_t done = 0;
+  while (done < count) {
+    Cpu::RunEnd end = Cpu::RunEnd::Count;
+    if (skipCheck) {
+      skipCheck = false;
+      end = cpu_.Step() ? Cpu::RunEnd::FrameEnd : Cpu::RunEnd::Count;
+      ++done;
+    } else {
+      int64_t ran = 0;
+      end = cpu_.RunToMark(model_.BreakBitmap().Words(), count - done, ran);
+      done += ran;
+    }
+    // Paused from a frame yield or by a report inside an instruction.
+    if (state_ == RunState::Paused) {
+      stopped = true;
+      break;
+    }
+    if (end == Cpu::RunEnd::Mark) {
+      if (CheckAddress(cpu_.PC)) {
+        stopped = true;
+        break;
+      }
+      skipCheck = true;  // a condition or an ignore count let it pass
+    } else if (end == Cpu::RunEnd::FrameEnd && toFrameEnd) {
+      break;
+    }
+  }
+  doneOut = done;
+  return stopped;
+}
+
 template <bool kDecodeOps>
 bool DebugController::RunChecked(int64_t count, bool toFrameEnd, int64_t& doneOut) {
+  if constexpr (!kDecodeOps) {
+    if (goal_ == Goal::None && !attention_) return RunToBreakpoint(count, toFrameEnd, doneOut);
+  }
   const AddressBitmap& bitmap = model_.BreakBitmap();
   // What stopped at this PC has been reported: the instruction runs.
   bool skipChecks = resumed_;

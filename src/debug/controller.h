@@ -114,6 +114,8 @@ class DebugController {
   bool Plain() const { return goal_ == Goal::None && !model_.AnyBreakpoint() && !model_.AnyPortBreak(); }
   template <bool kDecode>
   bool RunChecked(int64_t count, bool toFrameEnd, int64_t& done);
+  // Breakpoints alone: the core runs to the next marked address by itself.
+  bool RunToBreakpoint(int64_t count, bool toFrameEnd, int64_t& done);
   // After an instruction, when `attention_`: a pause from inside it, a
   // finished step into or step out.
   bool AfterStep();

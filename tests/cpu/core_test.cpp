@@ -590,3 +590,42 @@ TEST_F(CoreTest, NmiThenRetReturns) {
 
 }  // namespace
 }  // namespace primo
+
+namespace primo {
+namespace {
+
+// The breakpoint loop must leave exactly the state single steps leave, stop
+// before a marked address (also the one it starts on), and keep to its count.
+TEST(RunToMarkTest, StopsBeforeTheMarkInTheStateStepsGive) {
+  // 0000 LD B,10 / 0002 INC A / 0003 DJNZ 0002 / 0005 JR 0005
+  const uint8_t program[] = {0x06, 0x0A, 0x3C, 0x10, 0xFD, 0x18, 0xFE};
+  auto run = std::make_unique<Cpu>();
+  auto step = std::make_unique<Cpu>();
+  std::copy(std::begin(program), std::end(program), run->Mem.begin());
+  std::copy(std::begin(program), std::end(program), step->Mem.begin());
+  std::array<uint64_t, kMemSize / 64> marks{};
+  marks[0] = uint64_t{1} << 5;
+
+  int64_t done = -1;
+  EXPECT_EQ(run->RunToMark(marks, 1000, done), Cpu::RunEnd::Mark);
+  EXPECT_EQ(done, 21);
+  for (int n = 0; n < 21; ++n) step->Step();
+  EXPECT_TRUE(static_cast<const CpuState&>(*run) == static_cast<const CpuState&>(*step));
+
+  // Standing on the mark it runs nothing.
+  EXPECT_EQ(run->RunToMark(marks, 1000, done), Cpu::RunEnd::Mark);
+  EXPECT_EQ(done, 0);
+
+  // Without the mark: the count, then the frame end.
+  marks[0] = 0;
+  EXPECT_EQ(run->RunToMark(marks, 5, done), Cpu::RunEnd::Count);
+  EXPECT_EQ(done, 5);
+  for (int n = 0; n < 5; ++n) step->Step();
+  EXPECT_TRUE(static_cast<const CpuState&>(*run) == static_cast<const CpuState&>(*step));
+  EXPECT_EQ(run->RunToMark(marks, INT64_MAX, done), Cpu::RunEnd::FrameEnd);
+  EXPECT_EQ(run->FrameCount, 1);
+  EXPECT_EQ(run->TStates, 0);
+}
+
+}  // namespace
+}  // namespace primo
