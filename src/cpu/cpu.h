@@ -23,6 +23,10 @@ inline constexpr int32_t kFrameTStates = 75000;
 // lookup keys on; the loop dispatches on the enumeration.
 enum class Prefix : uint8_t { None, CB, ED, DD, FD, DDCB, FDCB };
 
+// The prefix groups' names, in the enumeration's order: the one list the
+// mnemonic lookup, the trace and the reports key on.
+inline constexpr std::array<std::string_view, 7> kPrefixNames = {"", "CB", "ED", "DD", "FD", "DDCB", "FDCB"};
+
 // "" / "CB" / "ED" / "DD" / "FD" / "DDCB" / "FDCB"; a value outside the
 // enumeration (only reachable by forcing the state) gives its number in hex.
 std::string PrefixText(Prefix p);

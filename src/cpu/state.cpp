@@ -7,15 +7,7 @@
 namespace primo {
 
 std::string PrefixText(Prefix p) {
-  switch (p) {
-    case Prefix::None: return "";
-    case Prefix::CB: return "CB";
-    case Prefix::ED: return "ED";
-    case Prefix::DD: return "DD";
-    case Prefix::FD: return "FD";
-    case Prefix::DDCB: return "DDCB";
-    case Prefix::FDCB: return "FDCB";
-  }
+  if (static_cast<size_t>(p) < kPrefixNames.size()) return std::string(kPrefixNames[static_cast<size_t>(p)]);
   char text[8];
   std::snprintf(text, sizeof text, "%02X", static_cast<unsigned>(p));
   return text;

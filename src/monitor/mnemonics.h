@@ -7,11 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include "cpu/cpu.h"
+
 namespace primo {
 
 // The prefix groups of the list in the order of the CPU's Prefix
 // enumeration: kPrefixGroups[static_cast<size_t>(Prefix::DDCB)] is "DDCB".
-inline constexpr std::array<std::string_view, 7> kPrefixGroups = {"", "CB", "ED", "DD", "FD", "DDCB", "FDCB"};
+inline constexpr const auto& kPrefixGroups = kPrefixNames;
 
 // The complete list text, lines separated by CR LF, no break after the last
 // line (">end of file"). UTF-8: "EX AF,AF’" carries U+2019.
