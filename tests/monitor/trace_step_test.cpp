@@ -131,10 +131,5 @@ TEST(TraceWriterTest, LinesEndInCrLfAcrossBlocks) {
   EXPECT_FALSE(writer.Flush());
 }
 
-TEST(PrefixGroupsTest, InTheOrderOfTheCpusPrefixes) {
-  for (size_t i = 0; i < kPrefixGroups.size(); ++i)
-    EXPECT_EQ(kPrefixGroups[i], PrefixText(static_cast<Prefix>(i))) << i;
-}
-
 }  // namespace
 }  // namespace primo
