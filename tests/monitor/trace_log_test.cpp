@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "monitor/debug_views.h"
 #include "monitor/trace_verify.h"
 #include "monitor/z80mon.h"
 #include "platform/recording_host.h"
@@ -433,6 +434,63 @@ TEST_F(VerifiedRunTest, OneCorruptLineGivesOneMismatchAtThatInstruction) {
   EXPECT_EQ(host.beeps, 1);
   EXPECT_EQ(countAtBox, static_cast<int>(bad));
   EXPECT_EQ(goodLine, Masked(lines[bad - 2]));  // the line before still matched
+  EXPECT_TRUE(mon.TraceDiffColumns.empty());      // the lines after it matched again
+}
+
+// A value that differs from `text` in every character.
+std::string Other(std::string text) {
+  for (char& c : text) c = c == '5' ? '6' : '5';
+  return text;
+}
+
+TEST_F(VerifiedRunTest, AMismatchNamesItsLineColumnsAndFields) {
+  WriteText("primo64a.rom", LoopRom());
+  const std::vector<std::string> lines = RecordTrace(20);
+  constexpr size_t kBad = 10;  // PUSH AF
+  const std::string good = lines[kBad - 1];
+  const auto at = [&](size_t column, size_t width) { return good.substr(column - 1, width); };
+  const auto flip = [&](size_t column) { return std::string(1, good[column - 1] == '0' ? '1' : '0'); };
+  struct Case {
+    const char* what;
+    std::string reference;
+    std::vector<int> columns;
+    std::string detail;
+  };
+  const Case cases[] = {
+      {"A", Put(good, 30, Other(at(30, 2))), {30, 31}, "A expected " + Other(at(30, 2)) + ", got " + at(30, 2)},
+      {"flag Z", Put(good, 34, flip(34)), {34}, "flag Z expected " + flip(34) + ", got " + at(34, 1)},
+      {"SP and flag C'",
+       Put(Put(good, 71, Other(at(71, 4))), 86, flip(86)),
+       {71, 72, 73, 74, 86},
+       "SP expected " + Other(at(71, 4)) + ", got " + at(71, 4) + "; flag C' expected " + flip(86) + ", got " +
+           at(86, 1)},
+      {"separator", Put(good, 42, "0"), {42}, "column 42 expected \"0\", got \" \""},
+      {"not hex", Put(good, 43, "G"), {43},
+       "malformed reference line: \"G" + at(44, 1) + "\" where B needs hex digits (column 43)"},
+      {"trailing space", good + " ", {}, "malformed reference line: 106 characters where a trace line has 105"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> altered = lines;
+    altered[kBad - 1] = c.reference;
+    host.boxes.clear();
+    host.quit = false;
+    std::string text;
+    for (const std::string& line : altered) text += line + "\r\n";
+    mon.Form_Load();
+    mon.Option_Click(kOptionSlow);  // out of the last case's pause
+    OpenLog(text);
+    host.onDoEvents = [&] { mon.Form_Unload(); };  // looks at the first stop
+    mon.cSTEP_Click();
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"LOG NOT EQUAL"});
+    const StopReason& stop = mon.Debugger().LastStop();
+    EXPECT_EQ(stop.kind, StopKind::TraceMismatch);
+    EXPECT_EQ(stop.id, static_cast<int>(kBad));
+    EXPECT_EQ(stop.detail, c.detail);
+    EXPECT_EQ(mon.TraceDiffColumns, c.columns);
+    // The debugger window's status line.
+    EXPECT_EQ(StatusLine(stop, true, nullptr), "Paused: Trace mismatch at line 10: " + c.detail);
+  }
 }
 
 TEST_F(VerifiedRunTest, AMismatchPausesOnItsInstructionWithOneBox) {
@@ -454,7 +512,8 @@ TEST_F(VerifiedRunTest, AMismatchPausesOnItsInstructionWithOneBox) {
   EXPECT_EQ(cpu.InstrCount, static_cast<int>(bad));
   EXPECT_EQ(mon.SelectedOption, kOptionStepByStep);
   EXPECT_EQ(mon.Debugger().LastStop().kind, StopKind::TraceMismatch);
-  EXPECT_EQ(mon.Debugger().LastStop().detail, "line " + std::to_string(bad));
+  EXPECT_EQ(mon.Debugger().LastStop().id, static_cast<int>(bad));
+  EXPECT_EQ(mon.TraceDiffColumns, std::vector<int>{30});
   EXPECT_EQ(mon.textInstCount, std::to_string(bad));  // the panels show the stop
   EXPECT_TRUE(mon.Check1);
 }
