@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -591,6 +593,105 @@ TEST_F(VerifiedRunTest, TickingDuringARunStartsTheCheckAtTheNextFrame) {
   // second finds the end; the rest of the frame runs unchecked and uncounted.
   EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"LOG NOT EQUAL", "log file end"}));
   EXPECT_EQ(cpu.InstrCount, 2);
+}
+
+// ---- Record Trace ----
+
+class RecordTraceTest : public VerifiedRunTest {
+ protected:
+  std::vector<std::string> DirectoryEntries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+TEST_F(RecordTraceTest, ARecordedRunPassesTheWindowsCheck) {
+  WriteText("primo64a.rom", LoopRom());
+  mon.Form_Load();
+  EXPECT_EQ(mon.MenuChecked(MonitorCommand::cRecordTrace), false);
+  EXPECT_EQ(mon.MenuChecked(MonitorCommand::cContinue), std::nullopt);
+  EXPECT_TRUE(mon.RecordTraceAsksFile());
+  mon.RecordTrace_Click("run.log");
+  EXPECT_EQ(mon.MenuChecked(MonitorCommand::cRecordTrace), true);
+  EXPECT_FALSE(mon.RecordTraceAsksFile());  // stopping needs no file
+  int frames = 0;
+  bool existedWhileRecording = true;
+  host.onDoEvents = [&] {
+    if (++frames == 1) {
+      existedWhileRecording = fs::exists("run.log");
+    } else {
+      mon.MenuClick(MonitorCommand::cRecordTrace);
+      mon.Form_Unload();
+    }
+  };
+  mon.cSTEP_Click();
+  EXPECT_FALSE(existedWhileRecording);  // the file appears once complete
+  EXPECT_FALSE(mon.RecordTraceChecked);
+  EXPECT_TRUE(host.boxes.empty());
+  std::ifstream file("run.log", std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  ASSERT_GT(cpu.InstrCount, 1000);
+  ASSERT_EQ(text.size(), static_cast<size_t>(cpu.InstrCount) * (kTraceLineLength + 2));
+  EXPECT_EQ(text.substr(0, 31), "1      0000  LD SP,nn        FF");
+  EXPECT_EQ(text.substr(kTraceLineLength, 2), "\r\n");
+
+  // Checked from a fresh start, every line matches until the log ends.
+  fs::rename("run.log", "trace.log");
+  host = RecordingHost{};
+  host.files = std::vector<std::string>{};
+  mon.Form_Load();
+  mon.Option_Click(kOptionSlow);
+  mon.Check1 = true;
+  mon.Check1_Click();
+  host.onDoEvents = [&] {
+    if (mon.Debugger().Paused()) mon.Form_Unload();
+  };
+  mon.cSTEP_Click();
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"log file end"});
+  EXPECT_EQ(host.beeps, 0);
+}
+
+TEST_F(RecordTraceTest, ClosingTheWindowWhileRecordingKeepsTheTrace) {
+  WriteText("primo64a.rom", LoopRom());
+  mon.Form_Load();
+  mon.RecordTrace_Click("run.log");
+  host.onDoEvents = [&] { mon.Form_Unload(); };
+  mon.cSTEP_Click();
+  EXPECT_FALSE(mon.RecordTraceChecked);
+  EXPECT_EQ(fs::file_size("run.log"), static_cast<uintmax_t>(cpu.InstrCount) * (kTraceLineLength + 2));
+}
+
+TEST_F(RecordTraceTest, RefusedWhileTheLogIsVerified) {
+  OpenLog(std::string(kSample) + "\r\n");
+  EXPECT_FALSE(mon.RecordTraceAsksFile());
+  mon.RecordTrace_Click("run.log");
+  mon.MenuClick(MonitorCommand::cRecordTrace);
+  const std::string refusal = "Record Trace cannot start while \"Verify Log file\" is ticked: untick it first.";
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{refusal, refusal}));
+  EXPECT_FALSE(mon.RecordTraceChecked);
+  EXPECT_FALSE(fs::exists("run.log"));
+}
+
+TEST_F(RecordTraceTest, AnUnwritableTargetIsNamedAndLeavesNoFile) {
+  fs::create_directory("adir");
+  const std::vector<std::string> before = DirectoryEntries();
+  for (const std::string path : {"no/such/dir/run.log", "adir"}) {
+    SCOPED_TRACE(path);
+    host.boxes.clear();
+    mon.RecordTrace_Click(path);
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_EQ(host.boxes[0].text.rfind("Cannot write the trace \"" + path + "\": ", 0), 0u) << host.boxes[0].text;
+    EXPECT_FALSE(mon.RecordTraceChecked);
+    EXPECT_EQ(DirectoryEntries(), before);
+    EXPECT_TRUE(fs::is_empty("adir"));
+  }
+  // A cancelled file dialog: nothing at all.
+  host.boxes.clear();
+  mon.RecordTrace_Click("");
+  EXPECT_TRUE(host.boxes.empty());
+  EXPECT_FALSE(mon.RecordTraceChecked);
 }
 
 }  // namespace
