@@ -110,7 +110,6 @@ void Z80mon::LogELL() {
 bool Z80mon::RunFrameStepped() {
   // The list can change only at a frame yield.
   traceStep_.UseList(MnemonicList);
-  TraceWriter* const recording = traceWriter_.get();
   bool frameEnded = false;
   while (!frameEnded) {
     // Through the run control, one instruction at a time, so breakpoints and
@@ -122,7 +121,8 @@ bool Z80mon::RunFrameStepped() {
     if (done == 0) return stopped;            // stopped before it ran
     frameEnded = cpu_.TStates == 0;
     const TraceStep::Name& name = traceStep_.Count(cpu_);
-    if (recording) recording->Add(cpu_, name);
+    // Looked at each time: the frame yield or a report may stop the recording.
+    if (traceWriter_) traceWriter_->Add(cpu_, name);
     if (Check1) {
       Textmnemonik = name.text;
       LogELL();
