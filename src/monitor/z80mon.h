@@ -352,7 +352,9 @@ class Z80mon {
   void MissingOP();
   // Compares the state after one instruction with the next line of the
   // reference log. A match repaints nothing (the frame yield does); a
-  // mismatch or the end of the log repaints and reports.
+  // mismatch or the end of the log repaints and reports. A mismatch stops
+  // the run with the reference line number as the stop's id and the
+  // differing fields as its detail, and fills TraceDiffColumns.
   void LogELL();
   void HexMonRefresh();
   void LoadMnemonicList();
