@@ -4,7 +4,6 @@
 // writes the same lines to a file from the same loop.
 #include <algorithm>
 #include <array>
-#include <climits>
 #include <cstdint>
 #include <filesystem>
 #include <istream>
