@@ -663,6 +663,28 @@ TEST_F(RecordTraceTest, ClosingTheWindowWhileRecordingKeepsTheTrace) {
   EXPECT_EQ(fs::file_size("run.log"), static_cast<uintmax_t>(cpu.InstrCount) * (kTraceLineLength + 2));
 }
 
+// Stopped at a frame yield while the run goes on: the file ends with the
+// last instruction counted before it, and the run carries on unrecorded.
+TEST_F(RecordTraceTest, StoppingWhileRunningKeepsTheLinesSoFar) {
+  WriteText("primo64a.rom", LoopRom());
+  mon.Form_Load();
+  mon.RecordTrace_Click("run.log");
+  int frames = 0;
+  int countAtStop = -1;
+  host.onDoEvents = [&] {
+    if (++frames == 1) {
+      countAtStop = cpu.InstrCount;
+      mon.MenuClick(MonitorCommand::cRecordTrace);
+    } else if (frames == 3) {
+      mon.Form_Unload();
+    }
+  };
+  mon.cSTEP_Click();
+  ASSERT_GT(countAtStop, 1000);
+  EXPECT_EQ(fs::file_size("run.log"), static_cast<uintmax_t>(countAtStop) * (kTraceLineLength + 2));
+  EXPECT_EQ(cpu.InstrCount, countAtStop + 1);  // the plain loop counts nothing
+}
+
 TEST_F(RecordTraceTest, RefusedWhileTheLogIsVerified) {
   OpenLog(std::string(kSample) + "\r\n");
   EXPECT_FALSE(mon.RecordTraceAsksFile());
