@@ -1,14 +1,33 @@
 // The trace-log check: "Verify Log file" opens the reference log, and the run
 // loop then steps one instruction at a time, names it and compares the state
-// with the log's next line in every column that matters.
-#include <filesystem>
+// with the log's next line in every column that matters. "Record Trace"
+// writes the same lines to a file from the same loop.
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <filesystem>
 #include <istream>
 
 #include "monitor/mnemonics.h"
+#include "monitor/trace_verify.h"
 #include "monitor/z80mon.h"
 
 namespace primo {
+
+namespace {
+
+// What differs, for the status line: "A expected 5A, got 00; flag Z
+// expected 1, got 0", or why the reference line does not fit the layout.
+std::string MismatchDetail(const TraceComparer& comparer, std::string_view expected, std::string_view actual) {
+  if (const std::string malformed = comparer.Malformed(expected); !malformed.empty())
+    return "malformed reference line: " + malformed;
+  std::string detail;
+  for (const FieldDifference& d : comparer.DifferingFields(expected, actual))
+    detail += (detail.empty() ? "" : "; ") + d.name + " expected " + d.expected + ", got " + d.actual;
+  return detail;
+}
+
+}  // namespace
 
 bool ReadTextLine(std::istream& in, std::string& line) {
   using Traits = std::char_traits<char>;
@@ -56,20 +75,27 @@ void Z80mon::LogELL() {
     return;
   }
   ++traceLine_;
-  std::string state = StateLine(cpu_, Textmnemonik);
-  // PlaceField never writes past the end, so a short reference line takes
-  // what fits and then differs in length: a mismatch, never a fault.
-  MaskTraceLine(state);
-  MaskTraceLine(reference);
-  if (reference.size() >= kTraceMnemonicColumn)
-    PlaceField(state, kTraceMnemonicColumn, kTraceMnemonicWidth,
-               std::string_view(reference).substr(kTraceMnemonicColumn - 1, kTraceMnemonicWidth));
-  Label4 = Textmnemonik;
+  const std::string state = StateLine(cpu_, Textmnemonik);
+  // The boxes take the masked lines; the unmasked ones name the fields of a
+  // mismatch with their whole values.
   textLOGok = reference;
   textLOG = state;
+  // PlaceField never writes past the end, so a short reference line takes
+  // what fits and then differs in length: a mismatch, never a fault.
+  MaskTraceLine(textLOG);
+  MaskTraceLine(textLOGok);
+  if (textLOGok.size() >= kTraceMnemonicColumn)
+    PlaceField(textLOG, kTraceMnemonicColumn, kTraceMnemonicWidth,
+               std::string_view(textLOGok).substr(kTraceMnemonicColumn - 1, kTraceMnemonicWidth));
+  Label4 = Textmnemonik;
+  TraceDiffColumns.clear();
   if (textLOG != textLOGok) {
     host_.Beep();
-    StopForReport(StopKind::TraceMismatch, "line " + std::to_string(traceLine_));
+    const TraceComparer comparer;
+    for (const size_t column : comparer.DifferingColumns(textLOGok, textLOG))
+      TraceDiffColumns.push_back(static_cast<int>(column));
+    StopForReport(StopKind::TraceMismatch, MismatchDetail(comparer, reference, state),
+                  static_cast<int>(std::min<int64_t>(traceLine_, INT32_MAX)));
     Changed();
     host_.MessageBox("LOG NOT EQUAL", Textmnemonik);
     host_.SetClipboardText(Textmnemonik);
@@ -80,7 +106,7 @@ void Z80mon::LogELL() {
   textLOG2 = textLOGok;
 }
 
-bool Z80mon::RunFrameVerified() {
+bool Z80mon::RunFrameStepped() {
   // The list can change only at a frame yield.
   traceStep_.UseList(MnemonicList);
   bool frameEnded = false;
@@ -93,13 +119,50 @@ bool Z80mon::RunFrameVerified() {
     if (host_.QuitRequested()) return false;  // closed during the frame yield
     if (done == 0) return stopped;            // stopped before it ran
     frameEnded = cpu_.TStates == 0;
-    Textmnemonik = traceStep_.Count(cpu_).text;
-    LogELL();
+    const TraceStep::Name& name = traceStep_.Count(cpu_);
+    // Looked at each time: the frame yield or a report may stop the recording.
+    if (traceWriter_) traceWriter_->Add(cpu_, name);
+    if (Check1) {
+      Textmnemonik = name.text;
+      LogELL();
+    }
     if (host_.QuitRequested()) return false;  // closed while a report was open
     // A report, or a pause from the frame yield, stops after this instruction.
     if (debugger_.Paused()) return true;
   }
   return false;
+}
+
+void Z80mon::RecordTrace_Click(const std::string& path) {
+  if (RecordTraceChecked) {
+    StopRecordTrace();
+    return;
+  }
+  if (Check1) {
+    host_.MessageBox("Record Trace cannot start while \"" + std::string(kCheck1Caption) +
+                         "\" is ticked: untick it first.",
+                     "");
+    return;
+  }
+  if (path.empty()) return;
+  if (const std::string reason = traceOut_.Open(path); !reason.empty()) {
+    host_.MessageBox("Cannot write the trace \"" + path + "\": " + reason + ".", "");
+    return;
+  }
+  tracePath_ = path;
+  traceWriter_ = std::make_unique<TraceWriter>(traceOut_);
+  RecordTraceChecked = true;
+  Changed();
+}
+
+void Z80mon::StopRecordTrace() {
+  if (!traceWriter_) return;
+  traceWriter_->Flush();
+  traceWriter_.reset();
+  RecordTraceChecked = false;
+  Changed();
+  if (const std::string reason = traceOut_.Commit(); !reason.empty())
+    host_.MessageBox("Cannot write the trace \"" + tracePath_ + "\": " + reason + ".", "");
 }
 
 }  // namespace primo

@@ -75,6 +75,7 @@ void Z80mon::Form_Load() {
 
 void Z80mon::Form_Unload() {
   CloseTraceLog();
+  StopRecordTrace();
   host_.Quit();
 }
 
@@ -105,6 +106,8 @@ void Z80mon::MenuClick(MonitorCommand command) {
       }
       break;
     case MonitorCommand::cToggleBreakpoint: ToggleBreakpoint(); break;
+    // Stopping or a refusal; the file to start with comes from the desktop.
+    case MonitorCommand::cRecordTrace: RecordTrace_Click(); break;
     case MonitorCommand::cAbout:
       host_.MessageBox(std::string(kZ80monCaption) + " " PRIMO_VERSION "\n" + std::string(kProjectDescription),
                        "About " + std::string(kZ80monCaption));
@@ -120,6 +123,11 @@ void Z80mon::MenuClick(MonitorCommand command) {
     case MonitorCommand::cOptions:
     case MonitorCommand::cHelp: break;
   }
+}
+
+std::optional<bool> Z80mon::MenuChecked(MonitorCommand command) const {
+  if (command == MonitorCommand::cRecordTrace) return RecordTraceChecked;
+  return std::nullopt;
 }
 
 void Z80mon::Option_Click(int option) {
@@ -209,8 +217,9 @@ void Z80mon::EmuCore() {
     ~Stop() { running = cutStep = false; }
   } stop{running_, cutStepOnReport_};
   try {
-    // The loop is chosen per frame (the trace check, or whatever the run
-    // control needs), so the plain loop pays nothing for either.
+    // The loop is chosen per frame (the trace check or recording, or
+    // whatever the run control needs), so the plain loop pays nothing for
+    // any of them.
     while (!host_.QuitRequested()) {
       if (debugger_.Paused()) {
         host_.DoEvents();
@@ -218,9 +227,10 @@ void Z80mon::EmuCore() {
         continue;
       }
       bool stopped = false;
-      cutStepOnReport_ = !Check1;
+      const bool stepped = Check1 || traceWriter_;
+      cutStepOnReport_ = !stepped;
       try {
-        stopped = Check1 ? RunFrameVerified() : debugger_.RunFrame();
+        stopped = stepped ? RunFrameStepped() : debugger_.RunFrame();
       } catch (const ReportStop&) {
         // The step was cut short after its report; finish it as the core
         // would, so R and PC are in range while paused.
@@ -232,6 +242,7 @@ void Z80mon::EmuCore() {
       if (stopped && debugger_.Paused() && !host_.QuitRequested()) AfterStop();
     }
   } catch (const ProgramEnd&) {
+    StopRecordTrace();
     host_.Quit();
   } catch (const LoopAbort&) {
   } catch (const Livelock& stop) {
@@ -249,12 +260,13 @@ void Z80mon::AfterStop() {
   if (onStop) onStop();
 }
 
-void Z80mon::StopForReport(StopKind kind, std::string detail) {
+void Z80mon::StopForReport(StopKind kind, std::string detail, int id) {
   SelectedOption = kOptionStepByStep;
   if (!running_) return;  // outside the monitor's run nothing runs to stop
   StopReason reason;
   reason.kind = kind;
   reason.pc = cpu_.PC;
+  reason.id = id;
   reason.detail = std::move(detail);
   debugger_.StopFor(std::move(reason));
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -39,7 +40,7 @@ inline constexpr std::string_view kProjectDescription =
 enum class MonitorCommand {
   cFile, cMemDump, cLoadProgram, cSaveMemory,
   cSimulation, cContinue, cPause, cStepInto, cStepOver, cStepOut, cRunToCursor, cToggleBreakpoint,
-  cBreakpoints, cDebugger,
+  cRecordTrace, cBreakpoints, cDebugger,
   cRate, cTools, cOptions,
   cHelp, cAbout, cKeyboard,
   cSTEP
@@ -69,6 +70,7 @@ inline constexpr MonitorMenuItem kMonitorSimulationMenuItems[] = {
     {MonitorCommand::cStepOut, "cStepOut", "Step Out", "Shift+F11"},
     {MonitorCommand::cRunToCursor, "cRunToCursor", "Run to Cursor"},
     {MonitorCommand::cToggleBreakpoint, "cToggleBreakpoint", "Toggle Breakpoint", "F9"},
+    {MonitorCommand::cRecordTrace, "cRecordTrace", "Record Trace\u2026"},
     {MonitorCommand::cBreakpoints, "cBreakpoints", "Breakpoints\u2026"},
     {MonitorCommand::cDebugger, "cDebugger", "Debugger\u2026"},
 };
@@ -87,10 +89,12 @@ inline constexpr MonitorMenu kZ80monMenus[] = {
     {MonitorCommand::cSTEP, "cSTEP", "STEP", {}},
 };
 // Items whose input the desktop asks for first (a file, a range, a window);
-// MenuClick leaves them to it.
+// MenuClick leaves them to it. "Record Trace" asks for its file only when
+// Z80mon::RecordTraceAsksFile() says so; stopping needs none.
 inline constexpr bool AsksTheDesktop(MonitorCommand command) {
   return command == MonitorCommand::cLoadProgram || command == MonitorCommand::cSaveMemory ||
-         command == MonitorCommand::cBreakpoints || command == MonitorCommand::cDebugger;
+         command == MonitorCommand::cBreakpoints || command == MonitorCommand::cDebugger ||
+         command == MonitorCommand::cRecordTrace;
 }
 // Items that may start the run loop (and so never return while it runs).
 inline constexpr bool StartsTheRun(MonitorCommand command) {
@@ -223,6 +227,11 @@ class Z80mon {
   std::string textLOGok{kTraceSampleLine}, textLOG{kTraceSampleLine};
   std::string textLOG1{kTraceSampleLine}, textLOG2{kTraceSampleLine};
   std::string Label4, Label5;
+  // The 1-based columns in which textLOGok and textLOG differ after a
+  // mismatch (compared columns only); empty once a line matches again.
+  std::vector<int> TraceDiffColumns;
+  // "Simulation -> Record Trace...": the check mark, on while recording.
+  bool RecordTraceChecked = false;
   // ---- speed panel: which of Option1..Option4 is selected; the gauge ----
   int SelectedOption = 3;  // "Slow"
   int Shape1Width = 120;   // set by the front end to its gauge width
@@ -256,6 +265,8 @@ class Z80mon {
   // ---- events ----
   // A menu entry chosen; entries without an action do nothing.
   void MenuClick(MonitorCommand command);
+  // The check mark of a menu entry that carries one; none for the others.
+  std::optional<bool> MenuChecked(MonitorCommand command) const;
   void Form_Load();    // start-up, and "Reset"
   void Form_Unload();  // ends the program
   void cSTEP_Click();  // runs EmuCore; ignored while it runs
@@ -289,6 +300,14 @@ class Z80mon {
   // After Check1 has changed: ticked opens kTraceLogFile from its start,
   // unticked closes it. While ticked the run loop checks every instruction.
   void Check1_Click();
+  // "Record Trace": while recording, stops and commits the file. Otherwise
+  // starts writing a trace line per executed instruction (as the runner's
+  // --trace does) into `path`, which replaces the file only once recording
+  // stops; refused while "Verify Log file" is ticked. An empty path (the
+  // file dialog cancelled) does nothing.
+  void RecordTrace_Click(const std::string& path = {});
+  // Whether choosing "Record Trace" now needs a file first.
+  bool RecordTraceAsksFile() const { return !RecordTraceChecked && !Check1; }
   void cTools_Click();    // "Tools": z80opcodes.txt -> z80opcodes2.txt
   void List2_DblClick();  // List2 -> out.opc
 
@@ -333,7 +352,9 @@ class Z80mon {
   void MissingOP();
   // Compares the state after one instruction with the next line of the
   // reference log. A match repaints nothing (the frame yield does); a
-  // mismatch or the end of the log repaints and reports.
+  // mismatch or the end of the log repaints and reports. A mismatch stops
+  // the run with the reference line number as the stop's id and the
+  // differing fields as its detail, and fills TraceDiffColumns.
   void LogELL();
   void HexMonRefresh();
   void LoadMnemonicList();
@@ -348,12 +369,16 @@ class Z80mon {
   // the row's range with a message.
   bool ReadRegisterEntry(const RegisterRow& row, int32_t& out);
   void Changed() { host_.Repaint(Window::Monitor); }
-  // One frame of EmuCore while Check1 is ticked: instruction by instruction,
-  // each counted, named and checked. True when the run stopped.
-  bool RunFrameVerified();
+  // One frame of EmuCore while Check1 is ticked or a trace is recorded:
+  // instruction by instruction, each counted, named, recorded and checked.
+  // True when the run stopped.
+  bool RunFrameStepped();
   void CloseTraceLog();
+  // Ends a recording: the file is committed, a failure reported.
+  void StopRecordTrace();
   // A report selects "Step by Step"; inside the run loop it also stops there.
-  void StopForReport(StopKind kind, std::string detail);
+  // `id` goes into the stop reason (a trace mismatch: the reference line).
+  void StopForReport(StopKind kind, std::string detail, int id = 0);
   // Starts the loop unless it runs already (then the command just steers it).
   void RunIfIdle();
   // The run stopped: "Step by Step", fresh panels, the stop hook.
@@ -368,13 +393,17 @@ class Z80mon {
   DebugController debugger_{cpu_};
   bool running_ = false;
   // A frame of the plain or checking loop runs: a missing-opcode report
-  // ends its step there. The trace check lets the step finish, so that its
-  // line is still compared and the log stays in step.
+  // ends its step there. The trace check and recording let the step finish,
+  // so that its line is still compared or written and the log stays in step.
   bool cutStepOnReport_ = false;
   int lastRunOption_ = kOptionSlow;  // what Continue selects again
   InputStream traceLog_;
   int64_t traceLine_ = 0;  // lines read from the reference log
   TraceStep traceStep_;
+  // The recording of "Record Trace"; the writer exists while it records.
+  OutputFile traceOut_;
+  std::string tracePath_;
+  std::unique_ptr<TraceWriter> traceWriter_;
 };
 
 // Reads one line of a text file: a line ends at CR, LF or CR LF, which is not

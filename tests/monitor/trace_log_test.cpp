@@ -8,11 +8,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "monitor/debug_views.h"
 #include "monitor/trace_verify.h"
 #include "monitor/z80mon.h"
 #include "platform/recording_host.h"
@@ -433,6 +436,63 @@ TEST_F(VerifiedRunTest, OneCorruptLineGivesOneMismatchAtThatInstruction) {
   EXPECT_EQ(host.beeps, 1);
   EXPECT_EQ(countAtBox, static_cast<int>(bad));
   EXPECT_EQ(goodLine, Masked(lines[bad - 2]));  // the line before still matched
+  EXPECT_TRUE(mon.TraceDiffColumns.empty());      // the lines after it matched again
+}
+
+// A value that differs from `text` in every character.
+std::string Other(std::string text) {
+  for (char& c : text) c = c == '5' ? '6' : '5';
+  return text;
+}
+
+TEST_F(VerifiedRunTest, AMismatchNamesItsLineColumnsAndFields) {
+  WriteText("primo64a.rom", LoopRom());
+  const std::vector<std::string> lines = RecordTrace(20);
+  constexpr size_t kBad = 10;  // PUSH AF
+  const std::string good = lines[kBad - 1];
+  const auto at = [&](size_t column, size_t width) { return good.substr(column - 1, width); };
+  const auto flip = [&](size_t column) { return std::string(1, good[column - 1] == '0' ? '1' : '0'); };
+  struct Case {
+    const char* what;
+    std::string reference;
+    std::vector<int> columns;
+    std::string detail;
+  };
+  const Case cases[] = {
+      {"A", Put(good, 30, Other(at(30, 2))), {30, 31}, "A expected " + Other(at(30, 2)) + ", got " + at(30, 2)},
+      {"flag Z", Put(good, 34, flip(34)), {34}, "flag Z expected " + flip(34) + ", got " + at(34, 1)},
+      {"SP and flag C'",
+       Put(Put(good, 71, Other(at(71, 4))), 86, flip(86)),
+       {71, 72, 73, 74, 86},
+       "SP expected " + Other(at(71, 4)) + ", got " + at(71, 4) + "; flag C' expected " + flip(86) + ", got " +
+           at(86, 1)},
+      {"separator", Put(good, 42, "0"), {42}, "column 42 expected \"0\", got \" \""},
+      {"not hex", Put(good, 43, "G"), {43},
+       "malformed reference line: \"G" + at(44, 1) + "\" where B needs hex digits (column 43)"},
+      {"trailing space", good + " ", {}, "malformed reference line: 106 characters where a trace line has 105"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> altered = lines;
+    altered[kBad - 1] = c.reference;
+    host.boxes.clear();
+    host.quit = false;
+    std::string text;
+    for (const std::string& line : altered) text += line + "\r\n";
+    mon.Form_Load();
+    mon.Option_Click(kOptionSlow);  // out of the last case's pause
+    OpenLog(text);
+    host.onDoEvents = [&] { mon.Form_Unload(); };  // looks at the first stop
+    mon.cSTEP_Click();
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"LOG NOT EQUAL"});
+    const StopReason& stop = mon.Debugger().LastStop();
+    EXPECT_EQ(stop.kind, StopKind::TraceMismatch);
+    EXPECT_EQ(stop.id, static_cast<int>(kBad));
+    EXPECT_EQ(stop.detail, c.detail);
+    EXPECT_EQ(mon.TraceDiffColumns, c.columns);
+    // The debugger window's status line.
+    EXPECT_EQ(StatusLine(stop, true, nullptr), "Paused: Trace mismatch at line 10: " + c.detail);
+  }
 }
 
 TEST_F(VerifiedRunTest, AMismatchPausesOnItsInstructionWithOneBox) {
@@ -454,7 +514,8 @@ TEST_F(VerifiedRunTest, AMismatchPausesOnItsInstructionWithOneBox) {
   EXPECT_EQ(cpu.InstrCount, static_cast<int>(bad));
   EXPECT_EQ(mon.SelectedOption, kOptionStepByStep);
   EXPECT_EQ(mon.Debugger().LastStop().kind, StopKind::TraceMismatch);
-  EXPECT_EQ(mon.Debugger().LastStop().detail, "line " + std::to_string(bad));
+  EXPECT_EQ(mon.Debugger().LastStop().id, static_cast<int>(bad));
+  EXPECT_EQ(mon.TraceDiffColumns, std::vector<int>{30});
   EXPECT_EQ(mon.textInstCount, std::to_string(bad));  // the panels show the stop
   EXPECT_TRUE(mon.Check1);
 }
@@ -532,6 +593,127 @@ TEST_F(VerifiedRunTest, TickingDuringARunStartsTheCheckAtTheNextFrame) {
   // second finds the end; the rest of the frame runs unchecked and uncounted.
   EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"LOG NOT EQUAL", "log file end"}));
   EXPECT_EQ(cpu.InstrCount, 2);
+}
+
+// ---- Record Trace ----
+
+class RecordTraceTest : public VerifiedRunTest {
+ protected:
+  std::vector<std::string> DirectoryEntries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+TEST_F(RecordTraceTest, ARecordedRunPassesTheWindowsCheck) {
+  WriteText("primo64a.rom", LoopRom());
+  mon.Form_Load();
+  EXPECT_EQ(mon.MenuChecked(MonitorCommand::cRecordTrace), false);
+  EXPECT_EQ(mon.MenuChecked(MonitorCommand::cContinue), std::nullopt);
+  EXPECT_TRUE(mon.RecordTraceAsksFile());
+  mon.RecordTrace_Click("run.log");
+  EXPECT_EQ(mon.MenuChecked(MonitorCommand::cRecordTrace), true);
+  EXPECT_FALSE(mon.RecordTraceAsksFile());  // stopping needs no file
+  int frames = 0;
+  bool existedWhileRecording = true;
+  host.onDoEvents = [&] {
+    if (++frames == 1) {
+      existedWhileRecording = fs::exists("run.log");
+    } else {
+      mon.MenuClick(MonitorCommand::cRecordTrace);
+      mon.Form_Unload();
+    }
+  };
+  mon.cSTEP_Click();
+  EXPECT_FALSE(existedWhileRecording);  // the file appears once complete
+  EXPECT_FALSE(mon.RecordTraceChecked);
+  EXPECT_TRUE(host.boxes.empty());
+  std::ifstream file("run.log", std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  ASSERT_GT(cpu.InstrCount, 1000);
+  ASSERT_EQ(text.size(), static_cast<size_t>(cpu.InstrCount) * (kTraceLineLength + 2));
+  EXPECT_EQ(text.substr(0, 31), "1      0000  LD SP,nn        FF");
+  EXPECT_EQ(text.substr(kTraceLineLength, 2), "\r\n");
+
+  // Checked from a fresh start, every line matches until the log ends.
+  fs::rename("run.log", "trace.log");
+  host = RecordingHost{};
+  host.files = std::vector<std::string>{};
+  mon.Form_Load();
+  mon.Option_Click(kOptionSlow);
+  mon.Check1 = true;
+  mon.Check1_Click();
+  host.onDoEvents = [&] {
+    if (mon.Debugger().Paused()) mon.Form_Unload();
+  };
+  mon.cSTEP_Click();
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"log file end"});
+  EXPECT_EQ(host.beeps, 0);
+}
+
+TEST_F(RecordTraceTest, ClosingTheWindowWhileRecordingKeepsTheTrace) {
+  WriteText("primo64a.rom", LoopRom());
+  mon.Form_Load();
+  mon.RecordTrace_Click("run.log");
+  host.onDoEvents = [&] { mon.Form_Unload(); };
+  mon.cSTEP_Click();
+  EXPECT_FALSE(mon.RecordTraceChecked);
+  EXPECT_EQ(fs::file_size("run.log"), static_cast<uintmax_t>(cpu.InstrCount) * (kTraceLineLength + 2));
+}
+
+// Stopped at a frame yield while the run goes on: the file ends with the
+// last instruction counted before it, and the run carries on unrecorded.
+TEST_F(RecordTraceTest, StoppingWhileRunningKeepsTheLinesSoFar) {
+  WriteText("primo64a.rom", LoopRom());
+  mon.Form_Load();
+  mon.RecordTrace_Click("run.log");
+  int frames = 0;
+  int countAtStop = -1;
+  host.onDoEvents = [&] {
+    if (++frames == 1) {
+      countAtStop = cpu.InstrCount;
+      mon.MenuClick(MonitorCommand::cRecordTrace);
+    } else if (frames == 3) {
+      mon.Form_Unload();
+    }
+  };
+  mon.cSTEP_Click();
+  ASSERT_GT(countAtStop, 1000);
+  EXPECT_EQ(fs::file_size("run.log"), static_cast<uintmax_t>(countAtStop) * (kTraceLineLength + 2));
+  EXPECT_EQ(cpu.InstrCount, countAtStop + 1);  // the plain loop counts nothing
+}
+
+TEST_F(RecordTraceTest, RefusedWhileTheLogIsVerified) {
+  OpenLog(std::string(kSample) + "\r\n");
+  EXPECT_FALSE(mon.RecordTraceAsksFile());
+  mon.RecordTrace_Click("run.log");
+  mon.MenuClick(MonitorCommand::cRecordTrace);
+  const std::string refusal = "Record Trace cannot start while \"Verify Log file\" is ticked: untick it first.";
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{refusal, refusal}));
+  EXPECT_FALSE(mon.RecordTraceChecked);
+  EXPECT_FALSE(fs::exists("run.log"));
+}
+
+TEST_F(RecordTraceTest, AnUnwritableTargetIsNamedAndLeavesNoFile) {
+  fs::create_directory("adir");
+  const std::vector<std::string> before = DirectoryEntries();
+  for (const std::string path : {"no/such/dir/run.log", "adir"}) {
+    SCOPED_TRACE(path);
+    host.boxes.clear();
+    mon.RecordTrace_Click(path);
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_EQ(host.boxes[0].text.rfind("Cannot write the trace \"" + path + "\": ", 0), 0u) << host.boxes[0].text;
+    EXPECT_FALSE(mon.RecordTraceChecked);
+    EXPECT_EQ(DirectoryEntries(), before);
+    EXPECT_TRUE(fs::is_empty("adir"));
+  }
+  // A cancelled file dialog: nothing at all.
+  host.boxes.clear();
+  mon.RecordTrace_Click("");
+  EXPECT_TRUE(host.boxes.empty());
+  EXPECT_FALSE(mon.RecordTraceChecked);
 }
 
 }  // namespace

@@ -746,6 +746,7 @@ TEST_F(Z80monTest, MenuEntriesDispatchToTheirHandlers) {
       {C::cPause, nullptr, 0, false, 0},         {C::cStepInto, nullptr, 1, false, 0},
       {C::cStepOver, nullptr, 1, false, 0},      {C::cStepOut, nullptr, 1, true, 0},
       {C::cRunToCursor, nullptr, 0, false, 1},   {C::cToggleBreakpoint, nullptr, 0, false, 0},
+      {C::cRecordTrace, nullptr, 0, false, 0},   // not recording: the desktop asks for a file first
       {C::cBreakpoints, nullptr, 0, false, 0},   {C::cDebugger, nullptr, 0, false, 0},
       {C::cRate, nullptr, 0, false, 0},          {C::cTools, "z80opcodes2.txt", 0, false, 0},
       {C::cOptions, nullptr, 0, false, 0},       {C::cHelp, nullptr, 0, false, 0},

@@ -180,5 +180,35 @@ TEST_F(HeadlessTest, TraceLinesAreTheFieldByFieldLines) {
   EXPECT_TRUE(std::equal(written.begin(), written.end(), expected.begin()));
 }
 
+// "Simulation -> Record Trace..." in the window writes, byte for byte, the
+// runner's trace of the same instructions.
+TEST_F(HeadlessTest, RecordTraceInTheWindowWritesTheRunnersTrace) {
+  RecordingHost host;
+  auto emulator = std::make_unique<Emulator>(host);
+  Z80mon& mon = emulator->monitor();
+  mon.Text4 = PRIMO_FIRMWARE;
+  emulator->Start();
+  mon.RecordTrace_Click(In("window.log"));
+  ASSERT_TRUE(mon.RecordTraceChecked);
+  int frames = 0;
+  host.onDoEvents = [&] {
+    if (++frames < 2) return;
+    mon.MenuClick(MonitorCommand::cRecordTrace);  // stops and commits
+    mon.Form_Unload();
+  };
+  mon.cSTEP_Click();
+  for (const auto& box : host.boxes) ADD_FAILURE() << box.title << ": " << box.text;
+  EXPECT_FALSE(mon.RecordTraceChecked);
+  const int count = emulator->cpu().InstrCount;
+  ASSERT_GT(count, 10000);
+
+  ASSERT_EQ(RunRunner(rom_ + " --instructions " + std::to_string(count) + " --trace " + In("runner.log")).status, 0);
+  const auto recorded = ReadFile(dir_ / "window.log");
+  const auto written = ReadFile(dir_ / "runner.log");
+  ASSERT_EQ(recorded.size(), static_cast<size_t>(count) * (kTraceLineLength + 2));
+  ASSERT_EQ(recorded.size(), written.size());
+  EXPECT_TRUE(std::equal(recorded.begin(), recorded.end(), written.begin()));
+}
+
 }  // namespace
 }  // namespace primo

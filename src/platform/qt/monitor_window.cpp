@@ -24,6 +24,9 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "monitor/register_table.h"
 #include "monitor/z80mon.h"
@@ -46,6 +49,8 @@ constexpr int kGaugeWidth = 120;
 constexpr int kGaugeHeight = 12;
 constexpr int kHexRowChars = 55;
 constexpr int kTraceVisibleChars = 56;  // the 105-character lines scroll
+// Behind the characters in which the two lines of a trace mismatch differ.
+const QColor kTraceDiffBackground(255, 170, 90);
 
 QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
@@ -472,6 +477,15 @@ QWidget* MonitorWindow::BuildTraceLog() {
     box->setFont(fixed);
     box->setMinimumWidth(QFontMetrics(fixed).horizontalAdvance(QString(kTraceVisibleChars, QLatin1Char('0'))));
     mirror_.Edit(box, *line.member);
+    if (line.member == &monitor_.textLOGok || line.member == &monitor_.textLOG) {
+      // After the text, which it marks; marked again whenever either changes.
+      auto shown = std::make_shared<std::pair<std::string, std::vector<int>>>();
+      mirror_.Custom([this, box, member = line.member, shown] {
+        if (shown->first == *member && shown->second == monitor_.TraceDiffColumns) return;
+        *shown = {*member, monitor_.TraceDiffColumns};
+        MarkColumns(box, monitor_.TraceDiffColumns, kTraceDiffBackground);
+      });
+    }
     layout->addWidget(box, row++, 0, 1, 3);
   }
   auto* label4 = new QLabel;
@@ -541,6 +555,13 @@ void MonitorWindow::BuildMenus() {
       action->setObjectName(Q(item.name));
       if (!item.shortcut.empty()) action->setShortcut(QKeySequence(Q(item.shortcut)));
       connectCommand(action, item.command);
+      if (monitor_.MenuChecked(item.command)) {
+        action->setCheckable(true);
+        mirror_.Custom([this, action, command = item.command] {
+          const bool checked = monitor_.MenuChecked(command).value_or(false);
+          if (action->isChecked() != checked) action->setChecked(checked);
+        });
+      }
     }
   }
 }
@@ -565,6 +586,20 @@ void MonitorWindow::AskTheDesktop(MonitorCommand command) {
       break;
     }
     case MonitorCommand::cSaveMemory: AskSaveMemory(); break;
+    case MonitorCommand::cRecordTrace: {
+      QString path;
+      if (monitor_.RecordTraceAsksFile()) {
+        path = chooseFile ? chooseFile(command) : ChooseFileDialog(command);
+        if (path.isEmpty()) {
+          // A checkable action ticks itself when chosen; nothing started.
+          Sync();
+          return;
+        }
+      }
+      host_.Handle([this, name = path.toStdString()] { monitor_.RecordTrace_Click(name); });
+      Sync();
+      break;
+    }
     case MonitorCommand::cDebugger:
       if (openDebugger) openDebugger();
       break;
@@ -583,10 +618,14 @@ void MonitorWindow::AskTheDesktop(MonitorCommand command) {
 QString MonitorWindow::ChooseFileDialog(MonitorCommand command) {
   WindowPlaces& places = host_.places();
   const QString start = places.lastDirectory().isEmpty() ? QDir::currentPath() : places.lastDirectory();
-  const QString path =
-      command == MonitorCommand::cLoadProgram
-          ? QFileDialog::getOpenFileName(this, tr("Load Program"), start, tr("Programs (*.obj)"))
-          : QFileDialog::getSaveFileName(this, tr("Save Memory"), start, tr("Memory images (*.bin);;All files (*)"));
+  QString path;
+  if (command == MonitorCommand::cLoadProgram) {
+    path = QFileDialog::getOpenFileName(this, tr("Load Program"), start, tr("Programs (*.obj)"));
+  } else if (command == MonitorCommand::cRecordTrace) {
+    path = QFileDialog::getSaveFileName(this, tr("Record Trace"), start, tr("Trace logs (*.log);;All files (*)"));
+  } else {
+    path = QFileDialog::getSaveFileName(this, tr("Save Memory"), start, tr("Memory images (*.bin);;All files (*)"));
+  }
   if (!path.isEmpty()) places.SetLastDirectory(QFileInfo(path).absolutePath());
   return path;
 }

@@ -44,8 +44,8 @@ class MonitorWindow : public QMainWindow {
   // falls back on openDebugger).
   std::function<void()> openDebugger;
   std::function<void()> openBreakpoints;
-  // Asks for the file of "Load Program" (open) or "Save Memory" (save); an
-  // empty result cancels. A file dialog unless a test replaces it.
+  // Asks for the file of "Load Program" (open), "Save Memory" or "Record
+  // Trace" (save); an empty result cancels. A file dialog unless a test replaces it.
   std::function<QString(MonitorCommand command)> chooseFile;
 
  protected:

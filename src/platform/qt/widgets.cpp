@@ -1,8 +1,11 @@
 #include "platform/qt/widgets.h"
 
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -24,6 +27,25 @@ bool HasEvenAdvances(const QFont& font) {
 }
 
 }  // namespace
+
+void MarkColumns(QLineEdit* box, const std::vector<int>& columns, const QColor& background) {
+  // A line box takes character formats only as input-method attributes,
+  // placed relative to the cursor; they leave the text alone, and an event
+  // without any clears them.
+  QTextCharFormat format;
+  format.setBackground(background);
+  QList<QInputMethodEvent::Attribute> attributes;
+  for (size_t first = 0; first < columns.size();) {
+    size_t last = first;
+    while (last + 1 < columns.size() && columns[last + 1] == columns[last] + 1) ++last;
+    attributes << QInputMethodEvent::Attribute(QInputMethodEvent::TextFormat,
+                                               columns[first] - 1 - box->cursorPosition(),
+                                               columns[last] - columns[first] + 1, format);
+    first = last + 1;
+  }
+  QInputMethodEvent event(QString(), attributes);
+  QCoreApplication::sendEvent(box, &event);
+}
 
 QFont FixedFont() {
   const QFont system = QFontDatabase::systemFont(QFontDatabase::FixedFont);

@@ -16,6 +16,7 @@
 #include <vector>
 
 class QKeyEvent;
+class QLineEdit;
 
 namespace primo {
 
@@ -25,6 +26,10 @@ namespace primo {
 // when none has. Asked by family, since the desktop's choice may be a font
 // whose glyphs line up but which does not call itself fixed-pitch.
 QFont FixedFont();
+
+// Puts `background` behind the characters of a line box at the 1-based
+// `columns`, and takes it from all others; the box's text stays as it is.
+void MarkColumns(QLineEdit* box, const std::vector<int>& columns, const QColor& background);
 
 // A picture box that prints lines in a fixed-pitch font from the top; what
 // does not fit stays out of view.

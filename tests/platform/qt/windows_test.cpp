@@ -26,6 +26,7 @@
 
 #include "program/emulator.h"
 #include "monitor/hex.h"
+#include "platform/qt/debugger_window.h"
 #include "platform/qt/machine_window.h"
 #include "platform/qt/monitor_window.h"
 #include "platform/qt/qt_host.h"
@@ -167,6 +168,27 @@ const char* const kHiddenPanels[] = {
     "TraceLog",      "Speed",           "SpeedOuter",  "List2Panel",
 };
 
+// The 1-based columns of a line box, among the first `count`, behind which
+// some pixel has `background`.
+std::vector<int> MarkedColumns(QLineEdit* box, int count, const QColor& background) {
+  const QImage image = box->grab().toImage();
+  const int middle = box->height() / 2;
+  std::vector<int> marked;
+  int x = 0;
+  for (int column = 1; column <= count; ++column) {
+    // The cursor moves past a character half way across it.
+    while (x < box->width() && box->cursorPositionAt(QPoint(x, middle)) < column) ++x;
+    const int centre = x * image.width() / box->width();
+    for (int y = 0; y < image.height(); ++y) {
+      if (QColor(image.pixel(centre, y)) == background) {
+        marked.push_back(column);
+        break;
+      }
+    }
+  }
+  return marked;
+}
+
 QStringList ActionTexts(const QList<QAction*>& actions) {
   QStringList texts;
   for (const QAction* a : actions) texts << a->text();
@@ -193,6 +215,8 @@ class WindowsTest : public QObject {
   void snapshotSaveChooseAndLoad();
   void programListAndMemoryDump();
   void toolsListSaveAndTraceLogBox();
+  void traceMismatchMarksItsColumns();
+  void recordTraceCarriesACheckMark();
   void runControlMenusAndKeys();
   void loadProgramSaveMemoryAndList2();
   void closingIdleEndsTheProgram();
@@ -532,7 +556,7 @@ void WindowsTest::runControlMenusAndKeys() {
   QMenu* simulation = s.Monitor<QMenu>("cSimulation");
   QCOMPARE(ActionTexts(simulation->actions()),
            QStringList({"Continue", "Pause", "Step Into", "Step Over", "Step Out", "Run to Cursor",
-                        "Toggle Breakpoint", "Breakpoints\u2026", "Debugger\u2026"}));
+                        "Toggle Breakpoint", "Record Trace\u2026", "Breakpoints\u2026", "Debugger\u2026"}));
   QCOMPARE(ActionTexts(s.Monitor<QMenu>("cHelp")->actions()), QStringList({"About", "Keyboard"}));
   QCOMPARE(s.monitor().runActions(), simulation->actions());
   QCOMPARE(s.monitor().action(MonitorCommand::cStepOut)->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F11));
@@ -740,6 +764,78 @@ void WindowsTest::toolsListSaveAndTraceLogBox() {
   QTest::mouseClick(check1, Qt::LeftButton, {}, QPoint(8, check1->height() / 2));
   QVERIFY2(text.contains("trace.log"), qPrintable(text));
   QVERIFY(!check1->isChecked());
+}
+
+// LD A,5Ah against a reference that expects A = 00 and Z = 0: the two
+// lines of the trace panel mark A's two columns and Z's, and the debugger
+// window's status line names the line and the fields.
+void WindowsTest::traceMismatchMarksItsColumns() {
+  std::string reference(kTraceSampleLine);
+  reference.replace(29, 2, "00");    // A, columns 30-31
+  reference.replace(33, 1, "0");     // flag Z, column 34
+  reference.replace(70, 4, "FFFF");  // SP as after power-on
+  Session s(QByteArray::fromHex("3E5A18FE"), {{"trace.log", QByteArray::fromStdString(reference + "\r\n")}});
+  DebuggerWindow debugger(s.emulator());
+  s.Monitor<QCheckBox>("Check1")->click();
+  QVERIFY(s.emulator().monitor().Check1);
+  const QColor marked(255, 170, 90);
+  std::vector<int> markedOk, markedState;
+  QString status;
+  const bool ok = s.Run(
+      {
+          [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || box->text() != "LOG NOT EQUAL") return false;
+            box->button(QMessageBox::Ok)->click();
+            return true;
+          },
+          [&] {
+            if (QApplication::activeModalWidget() || !s.emulator().debugger().Paused()) return false;
+            markedOk = MarkedColumns(s.Monitor<QLineEdit>("textLOGok"), 50, marked);
+            markedState = MarkedColumns(s.Monitor<QLineEdit>("textLOG"), 50, marked);
+            debugger.Refresh();
+            status = debugger.statusLine()->text();
+            return true;
+          },
+      },
+      &s.monitor());
+  QVERIFY(ok);
+  QCOMPARE(markedOk, (std::vector<int>{30, 31, 34}));
+  QCOMPARE(markedState, (std::vector<int>{30, 31, 34}));
+  QCOMPARE(status, QString("Paused: Trace mismatch at line 1: A expected 00, got 5A; flag Z expected 0, got 1"));
+  // The boxes still hold the plain lines.
+  QCOMPARE(s.Box("textLOGok").toStdString(), s.emulator().monitor().textLOGok);
+  QCOMPARE(s.Box("textLOG").toStdString(), s.emulator().monitor().textLOG);
+  // Once a line matches again the marks go.
+  s.emulator().monitor().TraceDiffColumns.clear();
+  s.monitor().Sync();
+  QCOMPARE(MarkedColumns(s.Monitor<QLineEdit>("textLOG"), 50, marked), std::vector<int>{});
+}
+
+void WindowsTest::recordTraceCarriesACheckMark() {
+  Session s(kKeyEchoRom);
+  QAction* record = s.monitor().action(MonitorCommand::cRecordTrace);
+  QString answer;
+  int asked = 0;
+  s.monitor().chooseFile = [&](MonitorCommand command) {
+    ++asked;
+    return command == MonitorCommand::cRecordTrace ? answer : QString();
+  };
+  // A cancelled dialog starts nothing and leaves no mark.
+  record->trigger();
+  QCOMPARE(asked, 1);
+  QVERIFY(record->isCheckable());
+  QVERIFY(!record->isChecked());
+  answer = "rec.log";
+  record->trigger();
+  QVERIFY(record->isChecked());
+  QVERIFY(s.emulator().monitor().RecordTraceChecked);
+  // Chosen again it stops without asking, and the file is there.
+  record->trigger();
+  QCOMPARE(asked, 2);
+  QVERIFY(!record->isChecked());
+  QVERIFY(!s.emulator().monitor().RecordTraceChecked);
+  QVERIFY(QFileInfo::exists("rec.log"));
 }
 
 void WindowsTest::closingIdleEndsTheProgram() {
