@@ -314,7 +314,7 @@ class Cpu : public CpuState {
   void Cb(Hot& h, std::index_sequence<kOps...>);
   template <class Hot>
   void Ed(Hot& h);
-  void Record(int32_t address, int32_t value, bool write) {
+  [[gnu::always_inline]] void Record(int32_t address, int32_t value, bool write) {
     // The bound covers every instruction; the test keeps it from dropping one.
     if (accessCount_ < kMaxDataAccesses) {
       accesses_[accessCount_++] = {static_cast<int32_t>(static_cast<uint32_t>(address) & kMemMask), value, write};

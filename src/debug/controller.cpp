@@ -205,7 +205,9 @@ bool DebugController::RunChecked(int64_t count, bool toFrameEnd, int64_t& doneOu
     const bool frameEnded = kWatch ? cpu_.StepWatched() : cpu_.Step();
     ++done;
     if constexpr (kWatch) {
-      if (!cpu_.StepAccesses().empty() && CheckRecorded()) [[unlikely]] {
+      bool watched = false;
+      for (const DataAccess& a : cpu_.StepAccesses()) watched |= model_.WatchBitmap(a.write).Test(a.address);
+      if (watched && CheckRecorded()) [[unlikely]] {
         stopped = true;
         break;
       }
