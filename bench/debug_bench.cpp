@@ -1,6 +1,6 @@
 // What run control costs on the everyday mix: the core's own loop, the same
 // loop reached through an idle debug controller, and the checking loops with
-// 16 breakpoints or a port break that are never hit.
+// 16 breakpoints, a port break or a write watchpoint that are never hit.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -12,7 +12,7 @@
 
 namespace {
 
-enum class Setup { Core, Idle, Breakpoints16, PortBreak };
+enum class Setup { Core, Idle, Breakpoints16, PortBreak, WriteWatch };
 
 void RunDebug(benchmark::State& state, Setup setup) {
   auto cpu = std::make_unique<primo::Cpu>();
@@ -27,6 +27,7 @@ void RunDebug(benchmark::State& state, Setup setup) {
     for (int n = 0; n < 16; ++n) debug.Model().AddBreakpoint(0x1000 + n * 0x0F01);
   }
   if (setup == Setup::PortBreak) debug.Model().AddPortBreak(200, primo::PortDirection::Both);
+  if (setup == Setup::WriteWatch) debug.Model().AddWatchpoint(0xF000, 0xF0FF, primo::Access::Write);
 
   const int64_t perIteration = state.range(0);
   for (auto _ : state) {
@@ -69,6 +70,7 @@ void BM_DebugCoreLoop(benchmark::State& state) { RunDebug(state, Setup::Core); }
 void BM_DebugIdle(benchmark::State& state) { RunDebug(state, Setup::Idle); }
 void BM_Debug16Breakpoints(benchmark::State& state) { RunDebug(state, Setup::Breakpoints16); }
 void BM_DebugPortBreak(benchmark::State& state) { RunDebug(state, Setup::PortBreak); }
+void BM_DebugWriteWatch(benchmark::State& state) { RunDebug(state, Setup::WriteWatch); }
 void BM_DebugCoreFrames(benchmark::State& state) { RunFrames(state, false); }
 void BM_DebugIdleFrames(benchmark::State& state) { RunFrames(state, true); }
 
@@ -77,6 +79,7 @@ BENCHMARK(BM_DebugCoreLoop)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DebugIdle)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Debug16Breakpoints)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DebugPortBreak)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DebugWriteWatch)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DebugCoreFrames)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DebugIdleFrames)->Arg(100)->Unit(benchmark::kMillisecond);
 

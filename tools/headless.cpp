@@ -68,8 +68,8 @@ constexpr const char* kUsage =
     "                      stop before an IN or OUT on port N, 0-255 (both\n"
     "                      directions unless one is given; repeatable)\n"
     "  --watch ADDR[-ADDR][:r|w|rw]\n"
-    "                      a watchpoint on the range (default rw); listed with\n"
-    "                      the others, but it does not stop the run yet\n"
+    "                      stop after an instruction that reads (r) or writes\n"
+    "                      (w) a byte in the range (default rw; repeatable)\n"
     "  --symbols FILE      labels from a pasmo symbol file (pasmo --bin SRC OUT\n"
     "                      FILE); FOO.sym beside an --obj FOO.obj is read as well\n"
     "  --load-pss FILE     load a snapshot before running, as the machine\n"
@@ -202,8 +202,6 @@ bool SetUpDebugger(const Options& options, primo::DebugController& debugger) {
     if (!address) return refuse("--until " + options.until, error);
     debugger.RunTo(*address);
   }
-  if (!model.Watchpoints().empty() && !primo::DebugController::kWatchpointsDetected)
-    std::fprintf(stderr, "primo64a-headless: watchpoints are listed but do not stop the run yet\n");
   return true;
 }
 

@@ -240,11 +240,12 @@ namespace detail {
 [[gnu::always_inline]] inline void Cpu::DecHL() { detail::StepPair(H, L, -1); }
 
 // ---- stack and calls ----
+template <class Hot>
 [[gnu::always_inline]] inline void Cpu::PushPair(int32_t high, int32_t low) {
   DecSP();
-  WriteMem(SP, high);
+  Write<Hot>(SP, high);
   DecSP();
-  WriteMem(SP, low);
+  Write<Hot>(SP, low);
 }
 
 [[gnu::always_inline]] inline void Cpu::PopPC() {

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 namespace primo {
@@ -18,6 +19,23 @@ inline constexpr int32_t kMemSize = 131072;
 inline constexpr int32_t kMemMask = kMemSize - 1;
 inline constexpr int32_t kPortCount = 255;
 inline constexpr int32_t kFrameTStates = 75000;
+
+// A data byte an instruction read or wrote, as `Cpu::StepWatched()` records
+// it: the address reduced to 17 bits as the access was, and the byte.
+struct DataAccess {
+  int32_t address = 0;
+  int32_t value = 0;
+  bool write = false;
+};
+// The most one instruction makes: EX (SP),HL and EX (SP),IX/IY read two
+// bytes and write two.
+inline constexpr int kMaxDataAccesses = 4;
+
+// The hot-register sets the executors run on (cpu/hot.h); only `Watched`
+// records data accesses.
+struct Locals;
+struct Members;
+struct Watched;
 
 // The pending prefix. The text form ("", "CB", ...) is what the mnemonic
 // lookup keys on; the loop dispatches on the enumeration.
@@ -148,6 +166,19 @@ class Cpu : public CpuState {
   void WriteMem(int32_t address, int32_t value) {
     Mem[static_cast<uint32_t>(address) & kMemMask] = static_cast<uint8_t>(value);
   }
+  // The executors' data accesses: ReadMem/WriteMem themselves, and for the
+  // recording step (Hot = Watched) also the record. Not for fetches.
+  template <class Hot>
+  [[gnu::always_inline]] int32_t Read(int32_t address) {
+    const int32_t value = ReadMem(address);
+    if constexpr (std::is_same_v<Hot, Watched>) Record(address, value, false);
+    return value;
+  }
+  template <class Hot>
+  [[gnu::always_inline]] void Write(int32_t address, int32_t value) {
+    WriteMem(address, value);
+    if constexpr (std::is_same_v<Hot, Watched>) Record(address, value & 255, true);
+  }
   int32_t PortRead(int32_t port) const { return PortValue(port, TStates); }
   void PortOut(int32_t port, int32_t value);
   void CpuReset();
@@ -156,6 +187,12 @@ class Cpu : public CpuState {
   // One complete instruction: every prefix pass, the R wrap, the frame
   // check. Returns true when it ended a frame.
   bool Step();
+  // Step() with the instruction's data reads and writes recorded, for
+  // watchpoints; the plain loops never record (a separate instantiation).
+  bool StepWatched();
+  // What the last StepWatched() recorded, in order, and where its instruction began.
+  std::span<const DataAccess> StepAccesses() const { return {accesses_.data(), static_cast<size_t>(accessCount_)}; }
+  int32_t StepAddress() const { return stepAddress_; }
   // Runs until a frame has ended, or `count` instructions. Both end in the
   // state the same number of Step() calls gives; between instructions they
   // keep PC, TStates and R in registers, so hooks see the members current
@@ -208,8 +245,10 @@ class Cpu : public CpuState {
   void DecHL();
   void IncSP() { SP = SP == 65535 ? 0 : SP + 1; }
   void DecSP() { SP = SP == 0 ? 65535 : SP - 1; }
+  template <class Hot = Members>
   void PushPair(int32_t high, int32_t low);
-  void PushWord(int32_t w) { PushPair(w >> 8, w & 255); }
+  template <class Hot = Members>
+  void PushWord(int32_t w) { PushPair<Hot>(w >> 8, w & 255); }
   void PopPC();
   void CallTo(int32_t target);
   void Restart(int32_t vector);
@@ -217,8 +256,11 @@ class Cpu : public CpuState {
   int32_t InPortC() { return InPortC(TStates); }
   int32_t InPortC(int32_t tstates);  // as it reads at `tstates`
   void DecimalAdjust();
+  template <class Hot>
   void DigitRotateRight();  // RRD
+  template <class Hot>
   void DigitRotateLeft();   // RLD
+  template <class Hot>
   bool BlockLoad(int32_t delta);  // LDI, LDD and their repeats
 
   // ---- byte rotate, shift and bit helpers (CB and indexed bit groups) ----
@@ -281,6 +323,12 @@ class Cpu : public CpuState {
   void Cb(Hot& h, std::index_sequence<kOps...>);
   template <class Hot>
   void Ed(Hot& h);
+  [[gnu::always_inline]] void Record(int32_t address, int32_t value, bool write) {
+    // The bound covers every instruction; the test keeps it from dropping one.
+    if (accessCount_ < kMaxDataAccesses) {
+      accesses_[accessCount_++] = {static_cast<int32_t>(static_cast<uint32_t>(address) & kMemMask), value, write};
+    }
+  }
   bool FinishStep();
   void StepPrefixed();
   void EndFrame();
@@ -291,6 +339,9 @@ class Cpu : public CpuState {
   int32_t reportsInARow_ = 0;
   int32_t lastReportTStates_ = -1;
   float lastReportFrame_ = -1;
+  std::array<DataAccess, kMaxDataAccesses> accesses_{};
+  int32_t accessCount_ = 0;
+  int32_t stepAddress_ = 0;
 };
 
 }  // namespace primo

@@ -70,7 +70,7 @@ PRIMO_LOOP_INLINE void Cpu::CbOperation(Hot& h) {
     const int32_t hl = cpu.H * 256 + cpu.L;
     int32_t v;
     if constexpr (z == 6) {
-      v = cpu.ReadMem(hl);
+      v = cpu.Read<Hot>(hl);
     } else {
       v = RegisterOperand<z>(cpu);
     }
@@ -88,7 +88,7 @@ PRIMO_LOOP_INLINE void Cpu::CbOperation(Hot& h) {
       if constexpr (x == 2) result = cpu.ResBit(v, y);
       if constexpr (x == 3) result = cpu.SetBit(v, y);
       if constexpr (z == 6) {
-        cpu.WriteMem(hl, result);
+        cpu.Write<Hot>(hl, result);
       } else {
         RegisterOperand<z>(cpu) = result;
       }

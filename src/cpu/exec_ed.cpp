@@ -5,11 +5,12 @@
 
 namespace primo {
 // ---- RRD ----
+template <class Hot>
 void Cpu::DigitRotateRight() {
   const int32_t hl = H * 256 + L;
-  const int32_t m = ReadMem(hl);
+  const int32_t m = Read<Hot>(hl);
   const int32_t newA = (A & 240) + (m & 15);
-  WriteMem(hl, (A & 15) * 16 + m / 16);
+  Write<Hot>(hl, (A & 15) * 16 + m / 16);
   A = newA;
   FlagS = A > 127;
   FlagZ = A == 0;
@@ -19,10 +20,11 @@ void Cpu::DigitRotateRight() {
 }
 
 // ---- RLD ----
+template <class Hot>
 void Cpu::DigitRotateLeft() {
   const int32_t hl = H * 256 + L;
-  const int32_t m = ReadMem(hl);
-  WriteMem(hl, ((m * 16) & 255) + (A & 15));
+  const int32_t m = Read<Hot>(hl);
+  Write<Hot>(hl, ((m * 16) & 255) + (A & 15));
   A = (A & 240) + m / 16;
   FlagS = A > 127;
   FlagZ = A == 0;
@@ -30,6 +32,14 @@ void Cpu::DigitRotateLeft() {
   FlagN = 0;
   FlagPV = static_cast<uint8_t>(Parity(A));
 }
+
+// Out of line, one copy per register set.
+template void Cpu::DigitRotateRight<Locals>();
+template void Cpu::DigitRotateRight<Members>();
+template void Cpu::DigitRotateRight<Watched>();
+template void Cpu::DigitRotateLeft<Locals>();
+template void Cpu::DigitRotateLeft<Members>();
+template void Cpu::DigitRotateLeft<Watched>();
 
 void Cpu::ExecED() {
   Members h{PC, TStates, R, InstrAddr, Opcode};

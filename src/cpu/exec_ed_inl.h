@@ -41,8 +41,9 @@ namespace primo {
 
 // ---- LDI / LDD ---- one byte (HL) to (DE), both stepped by `delta`, BC
 // counted down; true while BC has not reached 0 (the repeat condition).
+template <class Hot>
 [[gnu::always_inline]] inline bool Cpu::BlockLoad(int32_t delta) {
-  WriteMem(D * 256 + E, ReadMem(H * 256 + L));
+  Write<Hot>(D * 256 + E, Read<Hot>(H * 256 + L));
   detail::StepPair(D, E, delta);
   detail::StepPair(H, L, delta);
   DecBC();
@@ -68,9 +69,9 @@ PRIMO_LOOP_INLINE void Cpu::Ed(Hot& h) {
     Load(h);
   };
   const auto popPC = [&]() __attribute__((always_inline)) {
-    const int32_t low = ReadMem(SP);
+    const int32_t low = Read<Hot>(SP);
     IncSP();
-    const int32_t high = ReadMem(SP);
+    const int32_t high = Read<Hot>(SP);
     IncSP();
     h.pc = low + 256 * high;
   };
@@ -114,57 +115,57 @@ PRIMO_LOOP_INLINE void Cpu::Ed(Hot& h) {
     // nn+1 is not wrapped: nn = 65535 reaches the entry above the address space.
     case 0x43: {  // LD (nn),BC
       const int32_t nn = operandWord();
-      WriteMem(nn, C);
-      WriteMem(nn + 1, B);
+      Write<Hot>(nn, C);
+      Write<Hot>(nn + 1, B);
       done(20, 3, 2);
       break;
     }
     case 0x53: {  // LD (nn),DE
       const int32_t nn = operandWord();
-      WriteMem(nn, E);
-      WriteMem(nn + 1, D);
+      Write<Hot>(nn, E);
+      Write<Hot>(nn + 1, D);
       done(20, 3, 2);
       break;
     }
     case 0x63: {  // LD (nn),HL
       const int32_t nn = operandWord();
-      WriteMem(nn, L);
-      WriteMem(nn + 1, H);
+      Write<Hot>(nn, L);
+      Write<Hot>(nn + 1, H);
       done(20, 3, 2);
       break;
     }
     case 0x73: {  // LD (nn),SP
       const int32_t nn = operandWord();
-      WriteMem(nn, SP & 255);
-      WriteMem(nn + 1, SP >> 8);
+      Write<Hot>(nn, SP & 255);
+      Write<Hot>(nn + 1, SP >> 8);
       done(20, 3, 2);
       break;
     }
 
     case 0x4B: {  // LD BC,(nn)
       const int32_t nn = operandWord();
-      C = ReadMem(nn);
-      B = ReadMem(nn + 1);
+      C = Read<Hot>(nn);
+      B = Read<Hot>(nn + 1);
       done(20, 3, 1);
       break;
     }
     case 0x5B: {  // LD DE,(nn)
       const int32_t nn = operandWord();
-      E = ReadMem(nn);
-      D = ReadMem(nn + 1);
+      E = Read<Hot>(nn);
+      D = Read<Hot>(nn + 1);
       done(20, 3, 1);
       break;
     }
     case 0x6B: {  // LD HL,(nn)
       const int32_t nn = operandWord();
-      L = ReadMem(nn);
-      H = ReadMem(nn + 1);
+      L = Read<Hot>(nn);
+      H = Read<Hot>(nn + 1);
       done(20, 3, 1);
       break;
     }
     case 0x7B: {  // LD SP,(nn)
       const int32_t nn = operandWord();
-      SP = ReadMem(nn) + 256 * ReadMem(nn + 1);
+      SP = Read<Hot>(nn) + 256 * Read<Hot>(nn + 1);
       done(20, 3, 1);
       break;
     }
@@ -195,20 +196,20 @@ PRIMO_LOOP_INLINE void Cpu::Ed(Hot& h) {
     case 0x57: A = I; loadFlags(); done(9, 1, 1); break;       // LD A,I
     case 0x5F: A = h.r & 255; loadFlags(); done(9, 1, 2); break;       // LD A,R
 
-    case 0x67: DigitRotateRight(); done(18, 1, 5); break;  // RRD
-    case 0x6F: DigitRotateLeft(); done(18, 1, 5); break;   // RLD
+    case 0x67: DigitRotateRight<Hot>(); done(18, 1, 5); break;  // RRD
+    case 0x6F: DigitRotateLeft<Hot>(); done(18, 1, 5); break;   // RLD
 
-    case 0xA0: BlockLoad(1); done(16, 1, 1); break;   // LDI
-    case 0xA8: BlockLoad(-1); done(16, 1, 1); break;  // LDD
+    case 0xA0: BlockLoad<Hot>(1); done(16, 1, 1); break;   // LDI
+    case 0xA8: BlockLoad<Hot>(-1); done(16, 1, 1); break;  // LDD
     case 0xB0:  // LDIR
-      if (BlockLoad(1)) {
+      if (BlockLoad<Hot>(1)) {
         done(21, -1, 2);
       } else {
         done(16, 1, 1);
       }
       break;
     case 0xB8:  // LDDR
-      if (BlockLoad(-1)) {
+      if (BlockLoad<Hot>(-1)) {
         done(21, -1, 1);
       } else {
         done(16, 1, 1);
@@ -216,7 +217,7 @@ PRIMO_LOOP_INLINE void Cpu::Ed(Hot& h) {
       break;
 
     case 0xA1: {  // CPI
-      const int32_t v = ReadMem(H * 256 + L);
+      const int32_t v = Read<Hot>(H * 256 + L);
       // S and H as the 8-bit compare gives them, the same as CPIR's CpA.
       FlagS = ((A - v) & 255) > 127;
       FlagH = (A & 15) < (v & 15);
@@ -230,10 +231,10 @@ PRIMO_LOOP_INLINE void Cpu::Ed(Hot& h) {
     }
     case 0xB1: {  // CPIR
       const int32_t hl = H * 256 + L;
-      CpA(ReadMem(hl));
+      CpA(Read<Hot>(hl));
       DecBC();
       const bool more = (B | C) != 0;
-      const bool found = A == ReadMem(hl);
+      const bool found = A == Read<Hot>(hl);
       IncHL();
       FlagPV = more;
       if (more && !found) {
@@ -246,7 +247,7 @@ PRIMO_LOOP_INLINE void Cpu::Ed(Hot& h) {
     }
 
     case 0xA3: {  // OUTI
-      const int32_t v = ReadMem(H * 256 + L);
+      const int32_t v = Read<Hot>(H * 256 + L);
       // PortIn has no latch for port 255; the store is dropped, the rest runs.
       if (static_cast<uint32_t>(C) < static_cast<uint32_t>(kPortCount)) PortIn[C] = static_cast<uint8_t>(v);
       B = DecByte(B);

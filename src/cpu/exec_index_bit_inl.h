@@ -73,7 +73,7 @@ PRIMO_LOOP_INLINE void Cpu::IndexBit(Hot& h) {
   }
   const int32_t y = (op >> 3) & 7;
   const int32_t ea = xy + cpu.Disp;
-  const int32_t m = cpu.ReadMem(ea);
+  const int32_t m = cpu.Read<Hot>(ea);
   switch (op >> 6) {
     case 0: {
       int32_t r = 0;
@@ -86,12 +86,12 @@ PRIMO_LOOP_INLINE void Cpu::IndexBit(Hot& h) {
         case 5: r = cpu.SraByte(m); break;
         default: r = cpu.SrlByte(m); break;  // 7; 6 was reported above
       }
-      cpu.WriteMem(ea, r);
+      cpu.Write<Hot>(ea, r);
       break;
     }
     case 1: cpu.BitFlags(m, y); break;  // writes nothing
-    case 2: cpu.WriteMem(ea, cpu.ResBit(m, y)); break;
-    default: cpu.WriteMem(ea, cpu.SetBit(m, y)); break;
+    case 2: cpu.Write<Hot>(ea, cpu.ResBit(m, y)); break;
+    default: cpu.Write<Hot>(ea, cpu.SetBit(m, y)); break;
   }
   h.t += t;
   h.pc += ex.pcAdvance;

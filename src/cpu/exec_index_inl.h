@@ -145,36 +145,36 @@ PRIMO_LOOP_INLINE void Cpu::IndexOperation(Hot& h, [[maybe_unused]] int32_t& xy,
       xy = cpu.ReadMem(pc + 1) + 256 * cpu.ReadMem(pc + 2);
     } else if constexpr (kOp == 0x22) {  // LD (nn),XY; nn+1 is not wrapped
       const int32_t nn = cpu.ReadMem(pc + 1) + 256 * cpu.ReadMem(pc + 2);
-      cpu.WriteMem(nn, xy & 255);
-      cpu.WriteMem(nn + 1, xy >> 8);
+      cpu.Write<Hot>(nn, xy & 255);
+      cpu.Write<Hot>(nn + 1, xy >> 8);
     } else if constexpr (kOp == 0x2A) {  // LD XY,(nn)
       const int32_t nn = cpu.ReadMem(pc + 1) + 256 * cpu.ReadMem(pc + 2);
-      xy = cpu.ReadMem(nn) + 256 * cpu.ReadMem(nn + 1);
+      xy = cpu.Read<Hot>(nn) + 256 * cpu.Read<Hot>(nn + 1);
     } else if constexpr (kOp == 0x23) {  // INC XY
       xy = xy == 65535 ? 0 : xy + 1;
     } else if constexpr (kOp == 0x2B) {  // DEC XY
       xy = xy == 0 ? 65535 : xy - 1;
     } else if constexpr (kOp == 0x26) {  // DD only: accepted, no effect
     } else if constexpr (kOp == 0x34) {  // INC (XY+d)
-      cpu.WriteMem(ea, cpu.IncByte(cpu.ReadMem(ea)));
+      cpu.Write<Hot>(ea, cpu.IncByte(cpu.Read<Hot>(ea)));
     } else if constexpr (kOp == 0x35) {  // DEC (XY+d)
-      cpu.WriteMem(ea, cpu.DecByte(cpu.ReadMem(ea)));
+      cpu.Write<Hot>(ea, cpu.DecByte(cpu.Read<Hot>(ea)));
     } else if constexpr (kOp == 0x36) {  // LD (XY+d),n
-      cpu.WriteMem(ea, cpu.ReadMem(pc + 2));
+      cpu.Write<Hot>(ea, cpu.ReadMem(pc + 2));
     } else if constexpr (kOp == 0x46) {  // LD B,(XY+d)
-      cpu.B = cpu.ReadMem(ea);
+      cpu.B = cpu.Read<Hot>(ea);
     } else if constexpr (kOp == 0x4E) {  // LD C,(XY+d)
-      cpu.C = cpu.ReadMem(ea);
+      cpu.C = cpu.Read<Hot>(ea);
     } else if constexpr (kOp == 0x56) {  // LD D,(XY+d)
-      cpu.D = cpu.ReadMem(ea);
+      cpu.D = cpu.Read<Hot>(ea);
     } else if constexpr (kOp == 0x5E) {  // LD E,(XY+d)
-      cpu.E = cpu.ReadMem(ea);
+      cpu.E = cpu.Read<Hot>(ea);
     } else if constexpr (kOp == 0x66) {  // LD H,(XY+d)
-      cpu.H = cpu.ReadMem(ea);
+      cpu.H = cpu.Read<Hot>(ea);
     } else if constexpr (kOp == 0x6E) {  // LD L,(XY+d)
-      cpu.L = cpu.ReadMem(ea);
+      cpu.L = cpu.Read<Hot>(ea);
     } else if constexpr (kOp == 0x7E) {  // LD A,(XY+d)
-      cpu.A = cpu.ReadMem(ea);
+      cpu.A = cpu.Read<Hot>(ea);
     } else if constexpr (kOp == 0x5C) {  // LD E,IXH
       cpu.E = xy >> 8;
     } else if constexpr (kOp == 0x62) {  // LD IXH,D
@@ -184,49 +184,49 @@ PRIMO_LOOP_INLINE void Cpu::IndexOperation(Hot& h, [[maybe_unused]] int32_t& xy,
     } else if constexpr (kOp == 0x7C) {  // LD A,IXH
       cpu.A = xy >> 8;
     } else if constexpr (kOp == 0x70) {  // LD (XY+d),B
-      cpu.WriteMem(ea, cpu.B);
+      cpu.Write<Hot>(ea, cpu.B);
     } else if constexpr (kOp == 0x71) {  // LD (XY+d),C
-      cpu.WriteMem(ea, cpu.C);
+      cpu.Write<Hot>(ea, cpu.C);
     } else if constexpr (kOp == 0x72) {  // LD (XY+d),D
-      cpu.WriteMem(ea, cpu.D);
+      cpu.Write<Hot>(ea, cpu.D);
     } else if constexpr (kOp == 0x73) {  // LD (XY+d),E
-      cpu.WriteMem(ea, cpu.E);
+      cpu.Write<Hot>(ea, cpu.E);
     } else if constexpr (kOp == 0x74) {  // LD (XY+d),H
-      cpu.WriteMem(ea, cpu.H);
+      cpu.Write<Hot>(ea, cpu.H);
     } else if constexpr (kOp == 0x75) {  // LD (XY+d),L
-      cpu.WriteMem(ea, cpu.L);
+      cpu.Write<Hot>(ea, cpu.L);
     } else if constexpr (kOp == 0x77) {  // LD (XY+d),A
-      cpu.WriteMem(ea, cpu.A);
+      cpu.Write<Hot>(ea, cpu.A);
     } else if constexpr (kOp == 0x86) {  // ADD A,(XY+d)
-      cpu.AddA(cpu.ReadMem(ea));
+      cpu.AddA(cpu.Read<Hot>(ea));
     } else if constexpr (kOp == 0x8E) {  // ADC A,(XY+d)
-      cpu.AdcA(cpu.ReadMem(ea));
+      cpu.AdcA(cpu.Read<Hot>(ea));
     } else if constexpr (kOp == 0x96) {  // SUB (XY+d)
-      cpu.SubA(cpu.ReadMem(ea));
+      cpu.SubA(cpu.Read<Hot>(ea));
     } else if constexpr (kOp == 0x9E) {  // SBC A,(XY+d)
-      cpu.SbcA(cpu.ReadMem(ea));
+      cpu.SbcA(cpu.Read<Hot>(ea));
     } else if constexpr (kOp == 0xA6) {  // AND (XY+d)
-      cpu.AndA(cpu.ReadMem(ea));
+      cpu.AndA(cpu.Read<Hot>(ea));
     } else if constexpr (kOp == 0xAE) {  // XOR (XY+d)
-      cpu.XorA(cpu.ReadMem(ea));
+      cpu.XorA(cpu.Read<Hot>(ea));
     } else if constexpr (kOp == 0xB6) {  // OR (XY+d)
-      cpu.OrA(cpu.ReadMem(ea));
+      cpu.OrA(cpu.Read<Hot>(ea));
     } else if constexpr (kOp == 0xBE) {  // CP (XY+d)
-      cpu.CpA(cpu.ReadMem(ea));
+      cpu.CpA(cpu.Read<Hot>(ea));
     } else if constexpr (kOp == 0xE1) {  // POP XY
-      const int32_t low = cpu.ReadMem(cpu.SP);
+      const int32_t low = cpu.Read<Hot>(cpu.SP);
       cpu.IncSP();
-      const int32_t high = cpu.ReadMem(cpu.SP);
+      const int32_t high = cpu.Read<Hot>(cpu.SP);
       cpu.IncSP();
       xy = high * 256 + low;
     } else if constexpr (kOp == 0xE3) {  // EX (SP),XY; SP+1 is not wrapped
-      const int32_t low = cpu.ReadMem(cpu.SP);
-      const int32_t high = cpu.ReadMem(cpu.SP + 1);
-      cpu.WriteMem(cpu.SP, xy & 255);
-      cpu.WriteMem(cpu.SP + 1, xy >> 8);
+      const int32_t low = cpu.Read<Hot>(cpu.SP);
+      const int32_t high = cpu.Read<Hot>(cpu.SP + 1);
+      cpu.Write<Hot>(cpu.SP, xy & 255);
+      cpu.Write<Hot>(cpu.SP + 1, xy >> 8);
       xy = high * 256 + low;
     } else if constexpr (kOp == 0xE5) {  // PUSH XY
-      cpu.PushWord(xy);
+      cpu.PushWord<Hot>(xy);
     } else if constexpr (kOp == 0xE9) {  // JP (XY)
       h.pc = xy;
     } else if constexpr (kOp == 0xF9) {  // LD SP,XY

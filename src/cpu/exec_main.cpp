@@ -253,13 +253,13 @@ PRIMO_LOOP_INLINE void Cpu::Main(Hot& h) {
   };
   const auto call = [&](int32_t target, int32_t length) __attribute__((always_inline)) {
     const int32_t ret = h.pc + length;
-    PushPair(ret >> 8, ret & 255);
+    PushPair<Hot>(ret >> 8, ret & 255);
     h.pc = target;
   };
   const auto popPC = [&]() __attribute__((always_inline)) {
-    const int32_t low = ReadMem(SP);
+    const int32_t low = Read<Hot>(SP);
     IncSP();
-    const int32_t high = ReadMem(SP);
+    const int32_t high = Read<Hot>(SP);
     IncSP();
     h.pc = low + 256 * high;
   };
@@ -279,7 +279,8 @@ PRIMO_LOOP_INLINE void Cpu::Main(Hot& h) {
       Prefixed<kClass>();
       Load(h);
     } else {
-      // In the loops the rest of the instruction runs inline on the loop's
+      // In the loops (and the recording step, so that its accesses are
+      // seen) the rest of the instruction runs inline on the loop's
       // registers: h.pc moves onto the second byte, which becomes h.op.
       h.pc += 1;
       h.op = ReadMem(h.pc);
@@ -297,16 +298,16 @@ PRIMO_LOOP_INLINE void Cpu::Main(Hot& h) {
   } else if constexpr (x == 1) {
     if constexpr (kOp == 0x76) {  // HALT
     } else if constexpr (z == 6) {  // LD r,(HL)
-      RegisterOperand<y>(*this) = ReadMem(hl());
+      RegisterOperand<y>(*this) = Read<Hot>(hl());
     } else if constexpr (y == 6) {  // LD (HL),r
-      WriteMem(hl(), RegisterOperand<z>(*this));
+      Write<Hot>(hl(), RegisterOperand<z>(*this));
     } else {  // LD r,r'
       RegisterOperand<y>(*this) = RegisterOperand<z>(*this);
     }
     done(cost);
   } else if constexpr (x == 2) {  // ALU A,r
     if constexpr (z == 6) {
-      Alu<y>(*this, ReadMem(hl()));
+      Alu<y>(*this, Read<Hot>(hl()));
     } else {
       Alu<y>(*this, RegisterOperand<z>(*this));
     }
@@ -344,21 +345,21 @@ PRIMO_LOOP_INLINE void Cpu::Main(Hot& h) {
     done(cost);
   } else if constexpr (x == 0 && z == 2) {
     if constexpr (kOp == 0x02 || kOp == 0x12) {  // LD (BC),A / LD (DE),A
-      WriteMem(Pair<p>(*this), A);
+      Write<Hot>(Pair<p>(*this), A);
     } else if constexpr (kOp == 0x0A || kOp == 0x1A) {  // LD A,(BC) / LD A,(DE)
-      A = ReadMem(Pair<p>(*this));
+      A = Read<Hot>(Pair<p>(*this));
     } else if constexpr (kOp == 0x22) {  // LD (nn),HL
       const int32_t address = nn();
-      WriteMem(address, L);
-      WriteMem(address + 1, H);
+      Write<Hot>(address, L);
+      Write<Hot>(address + 1, H);
     } else if constexpr (kOp == 0x2A) {  // LD HL,(nn)
       const int32_t address = nn();
-      L = ReadMem(address);
-      H = ReadMem(address + 1);
+      L = Read<Hot>(address);
+      H = Read<Hot>(address + 1);
     } else if constexpr (kOp == 0x32) {  // LD (nn),A
-      WriteMem(nn(), A);
+      Write<Hot>(nn(), A);
     } else {  // LD A,(nn)
-      A = ReadMem(nn());
+      A = Read<Hot>(nn());
     }
     done(cost);
   } else if constexpr (x == 0 && z == 3) {  // INC rr / DEC rr
@@ -377,14 +378,14 @@ PRIMO_LOOP_INLINE void Cpu::Main(Hot& h) {
       if constexpr (z == 5) return DecByte(v);
     };
     if constexpr (y == 6) {
-      WriteMem(hl(), step(ReadMem(hl())));
+      Write<Hot>(hl(), step(Read<Hot>(hl())));
     } else {
       RegisterOperand<y>(*this) = step(RegisterOperand<y>(*this));
     }
     done(cost);
   } else if constexpr (x == 0 && z == 6) {  // LD r,n
     if constexpr (y == 6) {
-      WriteMem(hl(), n());
+      Write<Hot>(hl(), n());
     } else {
       RegisterOperand<y>(*this) = n();
     }
@@ -428,15 +429,15 @@ PRIMO_LOOP_INLINE void Cpu::Main(Hot& h) {
     branch(Condition<y>(*this), popPC);
   } else if constexpr (z == 1) {
     if constexpr (q == 0 && p == 3) {  // POP AF
-      const int32_t f = ReadMem(SP);
+      const int32_t f = Read<Hot>(SP);
       IncSP();
-      A = ReadMem(SP);
+      A = Read<Hot>(SP);
       IncSP();
       DecomposeF(f);
     } else if constexpr (q == 0) {  // POP rr
-      Low<p>(*this) = ReadMem(SP);
+      Low<p>(*this) = Read<Hot>(SP);
       IncSP();
-      High<p>(*this) = ReadMem(SP);
+      High<p>(*this) = Read<Hot>(SP);
       IncSP();
     } else if constexpr (p == 0) {  // RET
       popPC();
@@ -460,10 +461,10 @@ PRIMO_LOOP_INLINE void Cpu::Main(Hot& h) {
     } else if constexpr (y == 3) {  // IN A,(n)
       A = PortValue(n(), h.t);
     } else if constexpr (y == 4) {  // EX (SP),HL; SP+1 is not wrapped
-      const int32_t low = ReadMem(SP);
-      const int32_t high = ReadMem(SP + 1);
-      WriteMem(SP, L);
-      WriteMem(SP + 1, H);
+      const int32_t low = Read<Hot>(SP);
+      const int32_t high = Read<Hot>(SP + 1);
+      Write<Hot>(SP, L);
+      Write<Hot>(SP + 1, H);
       L = low;
       H = high;
     } else if constexpr (y == 5) {  // EX DE,HL
@@ -481,9 +482,9 @@ PRIMO_LOOP_INLINE void Cpu::Main(Hot& h) {
     branch(Condition<y>(*this), [&]() __attribute__((always_inline)) { call(nn(), 3); });
   } else if constexpr (z == 5) {
     if constexpr (q == 0 && p == 3) {  // PUSH AF
-      PushPair(A, ComposeF());
+      PushPair<Hot>(A, ComposeF());
     } else if constexpr (q == 0) {  // PUSH rr
-      PushPair(High<p>(*this), Low<p>(*this));
+      PushPair<Hot>(High<p>(*this), Low<p>(*this));
     } else {  // CALL nn (the other three are the prefixes)
       call(nn(), 3);
     }
@@ -574,6 +575,15 @@ bool Cpu::Step() {
     return FinishStep();
   }
   return Run<Loop::Step, Members>(1);
+}
+
+// A pending class forced from outside runs through the member executors,
+// unrecorded; between complete instructions none is pending.
+bool Cpu::StepWatched() {
+  accessCount_ = 0;
+  stepAddress_ = PC & kMemMask;
+  if (PrefixClass != Prefix::None) [[unlikely]] return Step();
+  return Run<Loop::Step, Watched>(1);
 }
 
 void Cpu::RunFrame() {

@@ -28,6 +28,15 @@ struct Members {
   int32_t& at;
   uint8_t& op;
 };
+// ... or the members for the recording step, whose data accesses go to the
+// record (Cpu::Read/Write), and whose prefixed instructions run inline.
+struct Watched {
+  int32_t& pc;
+  int32_t& t;
+  int32_t& r;
+  int32_t& at;
+  uint8_t& op;
+};
 
 // PC and R are reduced where they are stored (the instruction's address
 // already was, at its fetch).

@@ -182,7 +182,16 @@ void DebugModel::Rebuild() {
     bitmap_.Set(b.address);
     ++enabledBreakpoints_;
   }
-  for (const Watchpoint& w : watchpoints_) enabledWatchpoints_ += w.enabled;
+  watchReads_.Clear();
+  watchWrites_.Clear();
+  for (const Watchpoint& w : watchpoints_) {
+    if (!w.enabled) continue;
+    for (int32_t a = w.first; a <= w.last; ++a) {
+      if (Overlaps(w.access, Access::Read)) watchReads_.Set(a);
+      if (Overlaps(w.access, Access::Write)) watchWrites_.Set(a);
+    }
+    ++enabledWatchpoints_;
+  }
   for (const PortBreak& p : portBreaks_) {
     if (!p.enabled) continue;
     portDirections_[p.port] |= static_cast<uint8_t>(p.direction);

@@ -109,6 +109,8 @@ class DebugModel {
   bool AnyWatchpoint() const { return enabledWatchpoints_ != 0; }
   bool AnyPortBreak() const { return enabledPortBreaks_ != 0; }
   const AddressBitmap& BreakBitmap() const { return bitmap_; }
+  // The bytes an enabled watchpoint covers for reads, and for writes.
+  const AddressBitmap& WatchBitmap(bool write) const { return write ? watchWrites_ : watchReads_; }
 
   // Called when the bitmap shows an enabled breakpoint at `pc`: counts the
   // hit when the condition holds and returns the breakpoint when it stops.
@@ -132,6 +134,8 @@ class DebugModel {
   int enabledWatchpoints_ = 0;
   int enabledPortBreaks_ = 0;
   AddressBitmap bitmap_;
+  AddressBitmap watchReads_;
+  AddressBitmap watchWrites_;
   std::array<uint8_t, 256> portDirections_{};  // PortDirection bits of the enabled port breaks
 };
 

@@ -148,9 +148,7 @@ bool DebugController::RunFrame() {
     return Paused();  // a pause from the frame yield
   }
   int64_t done = 0;
-  const int64_t all = std::numeric_limits<int64_t>::max();
-  return model_.AnyPortBreak() || goal_ == Goal::StepOut ? RunChecked<true>(all, true, done)
-                                                         : RunChecked<false>(all, true, done);
+  return RunCheckedFor(std::numeric_limits<int64_t>::max(), true, done);
 }
 
 bool DebugController::RunInstructions(int64_t count, int64_t* doneOut) {
@@ -163,8 +161,7 @@ bool DebugController::RunInstructions(int64_t count, int64_t* doneOut) {
       done = count;
       stopped = Paused();
     } else {
-      stopped = model_.AnyPortBreak() || goal_ == Goal::StepOut ? RunChecked<true>(count, false, done)
-                                                                : RunChecked<false>(count, false, done);
+      stopped = RunCheckedFor(count, false, done);
     }
   }
   if (doneOut) *doneOut = done;
@@ -207,9 +204,17 @@ bool DebugController::RunToBreakpoint(int64_t count, bool toFrameEnd, int64_t& d
   return stopped;
 }
 
-template <bool kDecodeOps>
+bool DebugController::RunCheckedFor(int64_t count, bool toFrameEnd, int64_t& done) {
+  const bool decode = model_.AnyPortBreak() || goal_ == Goal::StepOut;
+  if (model_.AnyWatchpoint()) {
+    return decode ? RunChecked<true, true>(count, toFrameEnd, done) : RunChecked<false, true>(count, toFrameEnd, done);
+  }
+  return decode ? RunChecked<true, false>(count, toFrameEnd, done) : RunChecked<false, false>(count, toFrameEnd, done);
+}
+
+template <bool kDecodeOps, bool kWatch>
 bool DebugController::RunChecked(int64_t count, bool toFrameEnd, int64_t& doneOut) {
-  if constexpr (!kDecodeOps) {
+  if constexpr (!kDecodeOps && !kWatch) {
     if (goal_ == Goal::None && !attention_) return RunToBreakpoint(count, toFrameEnd, doneOut);
   }
   const AddressBitmap& bitmap = model_.BreakBitmap();
@@ -236,8 +241,16 @@ bool DebugController::RunChecked(int64_t count, bool toFrameEnd, int64_t& doneOu
       skipChecks = false;
       if constexpr (kDecodeOps) returnPending_ = IsReturn(cpu_, pc);
     }
-    const bool frameEnded = cpu_.Step();
+    const bool frameEnded = kWatch ? cpu_.StepWatched() : cpu_.Step();
     ++done;
+    if constexpr (kWatch) {
+      bool watched = false;
+      for (const DataAccess& a : cpu_.StepAccesses()) watched |= model_.WatchBitmap(a.write).Test(a.address);
+      if (watched && CheckRecorded()) [[unlikely]] {
+        stopped = true;
+        break;
+      }
+    }
     if (attention_ && AfterStep()) [[unlikely]] {
       stopped = true;
       break;
@@ -323,6 +336,15 @@ bool DebugController::CheckDecoded(int32_t pc) {
     return true;
   }
   return false;
+}
+
+bool DebugController::CheckRecorded() {
+  std::array<MemoryAccess, kMaxDataAccesses> accesses;
+  size_t count = 0;
+  for (const DataAccess& a : cpu_.StepAccesses()) {
+    accesses[count++] = {a.address, a.value, a.write ? Access::Write : Access::Read};
+  }
+  return CheckAccesses({accesses.data(), count}, cpu_.StepAddress());
 }
 
 bool DebugController::CheckAccesses(std::span<const MemoryAccess> accesses, int32_t instrAddr) {

@@ -7,7 +7,8 @@
 // The loop is chosen once per call: with nothing defined and no command
 // pending it is the core's own `Cpu::RunFrame()`, untouched; otherwise a
 // checking loop that tests a bitmap per instruction (and decodes IN/OUT and
-// returns only when a port break or a step out needs it).
+// returns only when a port break or a step out needs it, and steps with the
+// core's recording step only while a watchpoint is enabled).
 #pragma once
 
 #include <cstdint>
@@ -93,17 +94,12 @@ class DebugController {
   // number of instructions run.
   bool RunInstructions(int64_t count, int64_t* done = nullptr);
 
-  // ---- watchpoint detection: the extension point ----
-  // Not wired yet: the core has no access-recording step. Once it has one,
-  // a watch loop (chosen like the others when `Model().AnyWatchpoint()`)
-  // steps with recording and hands the instruction's accesses here; this
-  // matches them and stops after the instruction, naming it.
-  // `instrAddr` is the address of the instruction that made them. Returns
-  // true when it stopped.
+  // ---- watchpoint detection ----
+  // While a watchpoint is enabled the loop steps with recording
+  // (`Cpu::StepWatched()`) and hands each instruction's accesses here; this
+  // matches them and stops after the instruction, naming it. `instrAddr` is
+  // the address of the instruction that made them. Returns true when it stopped.
   bool CheckAccesses(std::span<const MemoryAccess> accesses, int32_t instrAddr);
-  // False until that loop exists: a user interface should say that
-  // watchpoints are listed but do not stop yet.
-  static constexpr bool kWatchpointsDetected = false;
 
  private:
   enum class Goal : uint8_t { None, StepInto, StepOver, StepOut, RunTo };
@@ -111,16 +107,24 @@ class DebugController {
   void Resume(Goal goal);
   void Stop(StopReason reason);
   // Whether the plain core loop can run this frame.
-  bool Plain() const { return goal_ == Goal::None && !model_.AnyBreakpoint() && !model_.AnyPortBreak(); }
-  template <bool kDecode>
+  bool Plain() const {
+    return goal_ == Goal::None && !model_.AnyBreakpoint() && !model_.AnyPortBreak() && !model_.AnyWatchpoint();
+  }
+  // The checking loop. kDecode: IN/OUT and returns are decoded before each
+  // instruction; kWatch: each instruction runs recording its accesses.
+  template <bool kDecode, bool kWatch>
   bool RunChecked(int64_t count, bool toFrameEnd, int64_t& done);
   // Breakpoints alone: the core runs to the next marked address by itself.
   bool RunToBreakpoint(int64_t count, bool toFrameEnd, int64_t& done);
+  // Picks the instantiation for what is defined now.
+  bool RunCheckedFor(int64_t count, bool toFrameEnd, int64_t& done);
   // After an instruction, when `attention_`: a pause from inside it, a
   // finished step into or step out.
   bool AfterStep();
   // Before the instruction at PC: breakpoints, run-to and step-over targets.
   bool CheckAddress(int32_t pc);
+  // After a recording step: its accesses against the watchpoints.
+  bool CheckRecorded();
   // Before the instruction at PC: IN/OUT port breaks; notes returns for step out.
   bool CheckDecoded(int32_t pc);
 

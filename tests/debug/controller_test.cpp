@@ -281,7 +281,7 @@ TEST_F(PortBreakTest, StepOutKeepsPortBreaksActive) {
   EXPECT_EQ(debug.LastStop().kind, StopKind::PortBreak);
 }
 
-// The matching the watch loop will use once the core reports accesses.
+// The matching alone, on accesses given to it: range, kind and the first hit.
 TEST(WatchpointMatchTest, AnAccessInTheRangeAndKindStopsNamingTheInstruction) {
   auto cpu = std::make_unique<Cpu>();
   DebugController debug(*cpu);

@@ -24,6 +24,7 @@ class HeadlessDebugTest : public testing::Test {
   ScratchDir scratch_;
   const std::string steps_ = "--rom " + Program("debug_steps", "bin") + " --symbols " + Program("debug_steps", "sym");
   const std::string ports_ = "--rom " + Program("debug_ports", "bin");
+  const std::string watch_ = "--rom " + Program("debug_watch", "bin") + " --symbols " + Program("debug_watch", "sym");
 };
 
 TEST_F(HeadlessDebugTest, HelpDocumentsTheDebuggingOptions) {
@@ -47,6 +48,8 @@ TEST_F(HeadlessDebugTest, AStopPrintsItsReasonFirstAndExitsWith3) {
       {steps_ + " --trace " + In("t.log") + " --until copy", "stop: reached 0069h (copy)"},
       {ports_ + " --port-break 30:out", "stop: port break 1: out to port 30 at 000Ah"},
       {ports_ + " --port-break 0Ah", "stop: port break 1: in from port 10 at 000Eh"},
+      {watch_ + " --watch pushed:w", "stop: watchpoint 1: write of 34h at 0037h (pushed) by 0011h (save)"},
+      {watch_ + " --watch src-src2:r", "stop: watchpoint 1: read of 11h at 0025h (src) by 000Ch (copy)"},
   };
   for (const Case& c : cases) {
     const Result r = RunRunner(c.arguments);
@@ -63,7 +66,6 @@ TEST_F(HeadlessDebugTest, RunningOutOfFramesIs0AndListsTheHits) {
   EXPECT_EQ(r.out.find("stop:"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("breakpoint 1 at 008Dh (data), hits 0"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("watchpoint 1 at 8000h-80FFh w, hits 0"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("watchpoints are listed but do not stop the run yet"), std::string::npos) << r.out;
   const Result hit = RunRunner(steps_ + " --frames 3 --break slowlp");
   EXPECT_NE(hit.out.find("breakpoint 1 at 0087h (slowlp), hits 1"), std::string::npos) << hit.out;
 }
