@@ -36,6 +36,7 @@ inline constexpr int kMaxDataAccesses = 4;
 struct Locals;
 struct Members;
 struct Watched;
+struct WatchedLocals;
 
 // The pending prefix. The text form ("", "CB", ...) is what the mnemonic
 // lookup keys on; the loop dispatches on the enumeration.
@@ -171,13 +172,14 @@ class Cpu : public CpuState {
   template <class Hot>
   [[gnu::always_inline]] int32_t Read(int32_t address) {
     const int32_t value = ReadMem(address);
-    if constexpr (std::is_same_v<Hot, Watched>) Record(address, value, false);
+    if constexpr (std::is_same_v<Hot, Watched> || std::is_same_v<Hot, WatchedLocals>) Record(address, value, false);
     return value;
   }
   template <class Hot>
   [[gnu::always_inline]] void Write(int32_t address, int32_t value) {
     WriteMem(address, value);
-    if constexpr (std::is_same_v<Hot, Watched>) Record(address, value & 255, true);
+    if constexpr (std::is_same_v<Hot, Watched> || std::is_same_v<Hot, WatchedLocals>)
+      Record(address, value & 255, true);
   }
   int32_t PortRead(int32_t port) const { return PortValue(port, TStates); }
   void PortOut(int32_t port, int32_t value);
@@ -202,8 +204,15 @@ class Cpu : public CpuState {
   // The breakpoint loop: at most `count` instructions, but it stops before
   // one whose address is marked in `marks` (a bit per address of Mem) and
   // after a frame end. A loop of its own, so the plain loops test nothing.
-  enum class RunEnd { Count, FrameEnd, Mark };
-  RunEnd RunToMark(std::span<const uint64_t, kMemSize / 64> marks, int64_t count, int64_t& done);
+  enum class RunEnd { Count, FrameEnd, Mark, Watched };
+  using AddressMarks = std::span<const uint64_t, kMemSize / 64>;
+  RunEnd RunToMark(AddressMarks marks, int64_t count, int64_t& done);
+  // The watch loop: RunToMark recording every instruction's data accesses;
+  // it also stops after an instruction that read a byte marked in `reads`
+  // or wrote one marked in `writes` (RunEnd::Watched, the record as
+  // StepWatched leaves it; `frameEnded` says whether it also ended a frame).
+  RunEnd RunWatchedToMark(AddressMarks marks, AddressMarks reads, AddressMarks writes, int64_t count,
+                          int64_t& done, bool& frameEnded);
   void Nmi();
 
   // ---- executors ----

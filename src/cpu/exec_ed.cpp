@@ -37,9 +37,11 @@ void Cpu::DigitRotateLeft() {
 template void Cpu::DigitRotateRight<Locals>();
 template void Cpu::DigitRotateRight<Members>();
 template void Cpu::DigitRotateRight<Watched>();
+template void Cpu::DigitRotateRight<WatchedLocals>();
 template void Cpu::DigitRotateLeft<Locals>();
 template void Cpu::DigitRotateLeft<Members>();
 template void Cpu::DigitRotateLeft<Watched>();
+template void Cpu::DigitRotateLeft<WatchedLocals>();
 
 void Cpu::ExecED() {
   Members h{PC, TStates, R, InstrAddr, Opcode};

@@ -536,7 +536,7 @@ PRIMO_LOOP_INLINE bool Cpu::Run(int64_t count) {
     h.op = Mem[h.pc];
     Dispatch<true>(h.op, h, std::make_index_sequence<256>{});
     if (h.t > kFrameTStates) [[unlikely]] {
-      if constexpr (std::is_same_v<Hot, Locals>) {
+      if constexpr (std::is_same_v<Hot, Locals> || std::is_same_v<Hot, WatchedLocals>) {
         h = EndFrameFrom(h);
       } else {
         Store(h);
@@ -593,7 +593,53 @@ void Cpu::RunFrame() {
   Run<Loop::Frame, Locals>(0);
 }
 
-Cpu::RunEnd Cpu::RunToMark(std::span<const uint64_t, kMemSize / 64> marks, int64_t count, int64_t& done) {
+Cpu::RunEnd Cpu::RunWatchedToMark(AddressMarks marks, AddressMarks reads, AddressMarks writes, int64_t count,
+                                   int64_t& done, bool& frameEnded) {
+  done = 0;
+  frameEnded = false;
+  if (count <= 0) return RunEnd::Count;
+  const auto marked = [](AddressMarks bits, int32_t a) __attribute__((always_inline)) {
+    return (bits[static_cast<uint32_t>(a) >> 6] >> (a & 63)) & 1;
+  };
+  if (PrefixClass != Prefix::None) {
+    done = 1;
+    frameEnded = StepWatched();
+    for (const DataAccess& a : StepAccesses())
+      if (marked(a.write ? writes : reads, a.address)) return RunEnd::Watched;
+    if (frameEnded) return RunEnd::FrameEnd;
+    if (count == 1) return RunEnd::Count;
+  }
+  WatchedLocals h{PC, TStates, R, InstrAddr, Opcode};
+  for (;;) {
+    h.pc &= kMemMask;
+    if (marked(marks, h.pc)) [[unlikely]] {
+      Store(h);
+      return RunEnd::Mark;
+    }
+    h.at = h.pc;
+    h.op = Mem[h.pc];
+    accessCount_ = 0;
+    stepAddress_ = h.pc;
+    Dispatch<true>(h.op, h, std::make_index_sequence<256>{});
+    ++done;
+    bool hit = false;
+    for (int i = 0; i < accessCount_; ++i) hit |= marked(accesses_[i].write ? writes : reads, accesses_[i].address);
+    if (h.t > kFrameTStates) [[unlikely]] {
+      h = EndFrameFrom(h);
+      frameEnded = true;
+      return hit ? RunEnd::Watched : RunEnd::FrameEnd;
+    }
+    if (hit) [[unlikely]] {
+      Store(h);
+      return RunEnd::Watched;
+    }
+    if (done == count) break;
+  }
+  Store(h);
+  return RunEnd::Count;
+}
+
+Cpu::RunEnd Cpu::RunToMark(AddressMarks marks, int64_t count, int64_t& done) {
   done = 0;
   if (count <= 0) return RunEnd::Count;
   if (PrefixClass != Prefix::None) {

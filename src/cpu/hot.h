@@ -38,6 +38,11 @@ struct Watched {
   uint8_t& op;
 };
 
+// ... or as locals for the watch loop, recording like Watched.
+struct WatchedLocals {
+  int32_t pc, t, r, at, op;
+};
+
 // PC and R are reduced where they are stored (the instruction's address
 // already was, at its fetch).
 template <class Hot>
@@ -45,7 +50,7 @@ template <class Hot>
   PC = h.pc & kMemMask;
   TStates = h.t;
   R = h.r & 255;
-  if constexpr (std::is_same_v<Hot, Locals>) {
+  if constexpr (std::is_same_v<Hot, Locals> || std::is_same_v<Hot, WatchedLocals>) {
     InstrAddr = h.at;
     Opcode = static_cast<uint8_t>(h.op);
   }

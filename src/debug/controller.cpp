@@ -168,6 +168,12 @@ bool DebugController::RunInstructions(int64_t count, int64_t* doneOut) {
   return stopped;
 }
 
+namespace {
+// For the one instruction run past a mark.
+constexpr std::array<uint64_t, kMemSize / 64> kNoMarks{};
+}  // namespace
+
+template <bool kWatch>
 bool DebugController::RunToBreakpoint(int64_t count, bool toFrameEnd, int64_t& doneOut) {
   // What stopped at this PC has been reported: the instruction runs.
   bool skipCheck = resumed_;
@@ -176,14 +182,26 @@ bool DebugController::RunToBreakpoint(int64_t count, bool toFrameEnd, int64_t& d
   int64_t done = 0;
   while (done < count) {
     Cpu::RunEnd end = Cpu::RunEnd::Count;
+    bool frameEnded = false;
     if (skipCheck) {
       skipCheck = false;
-      end = cpu_.Step() ? Cpu::RunEnd::FrameEnd : Cpu::RunEnd::Count;
-      ++done;
+      // One instruction past the mark, then the core's loop again.
+      int64_t ran = 0;
+      end = kWatch ? cpu_.RunWatchedToMark(kNoMarks, model_.WatchBitmap(false).Words(),
+                                           model_.WatchBitmap(true).Words(), 1, ran, frameEnded)
+                   : cpu_.RunToMark(kNoMarks, 1, ran);
+      done += ran;
     } else {
       int64_t ran = 0;
-      end = cpu_.RunToMark(model_.BreakBitmap().Words(), count - done, ran);
+      end = kWatch ? cpu_.RunWatchedToMark(model_.BreakBitmap().Words(), model_.WatchBitmap(false).Words(),
+                                           model_.WatchBitmap(true).Words(), count - done, ran, frameEnded)
+                   : cpu_.RunToMark(model_.BreakBitmap().Words(), count - done, ran);
       done += ran;
+    }
+    if (end == Cpu::RunEnd::FrameEnd) frameEnded = true;
+    if (end == Cpu::RunEnd::Watched && CheckRecorded()) {
+      stopped = true;
+      break;
     }
     // Paused from a frame yield or by a report inside an instruction.
     if (state_ == RunState::Paused) {
@@ -196,7 +214,7 @@ bool DebugController::RunToBreakpoint(int64_t count, bool toFrameEnd, int64_t& d
         break;
       }
       skipCheck = true;  // a condition or an ignore count let it pass
-    } else if (end == Cpu::RunEnd::FrameEnd && toFrameEnd) {
+    } else if (frameEnded && toFrameEnd) {
       break;
     }
   }
@@ -214,8 +232,8 @@ bool DebugController::RunCheckedFor(int64_t count, bool toFrameEnd, int64_t& don
 
 template <bool kDecodeOps, bool kWatch>
 bool DebugController::RunChecked(int64_t count, bool toFrameEnd, int64_t& doneOut) {
-  if constexpr (!kDecodeOps && !kWatch) {
-    if (goal_ == Goal::None && !attention_) return RunToBreakpoint(count, toFrameEnd, doneOut);
+  if constexpr (!kDecodeOps) {
+    if (goal_ == Goal::None && !attention_) return RunToBreakpoint<kWatch>(count, toFrameEnd, doneOut);
   }
   const AddressBitmap& bitmap = model_.BreakBitmap();
   // What stopped at this PC has been reported: the instruction runs.

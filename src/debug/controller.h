@@ -115,6 +115,8 @@ class DebugController {
   template <bool kDecode, bool kWatch>
   bool RunChecked(int64_t count, bool toFrameEnd, int64_t& done);
   // Breakpoints alone: the core runs to the next marked address by itself.
+  // kWatch: with watchpoints too, the core recording its accesses.
+  template <bool kWatch>
   bool RunToBreakpoint(int64_t count, bool toFrameEnd, int64_t& done);
   // Picks the instantiation for what is defined now.
   bool RunCheckedFor(int64_t count, bool toFrameEnd, int64_t& done);

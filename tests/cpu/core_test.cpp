@@ -629,3 +629,41 @@ TEST(RunToMarkTest, StopsBeforeTheMarkInTheStateStepsGive) {
 
 }  // namespace
 }  // namespace primo
+
+namespace primo {
+namespace {
+
+// The watch loop runs as the plain steps do and stops right after the
+// instruction that wrote a marked byte, with that access recorded.
+TEST(RunToMarkTest, WatchLoopStopsAfterTheMarkedWrite) {
+  // 0000 LD B,3 / 0002 INC A / 0003 DJNZ 0002 / 0005 LD (8000h),A / 0008 JR 0008
+  const uint8_t program[] = {0x06, 0x03, 0x3C, 0x10, 0xFD, 0x32, 0x00, 0x80, 0x18, 0xFE};
+  auto run = std::make_unique<Cpu>();
+  auto step = std::make_unique<Cpu>();
+  std::copy(std::begin(program), std::end(program), run->Mem.begin());
+  std::copy(std::begin(program), std::end(program), step->Mem.begin());
+  const std::array<uint64_t, kMemSize / 64> none{};
+  std::array<uint64_t, kMemSize / 64> writes{};
+  writes[0x8000 / 64] = uint64_t{1} << (0x8000 % 64);
+
+  int64_t done = -1;
+  bool frameEnded = true;
+  EXPECT_EQ(run->RunWatchedToMark(none, none, writes, 1000, done, frameEnded), Cpu::RunEnd::Watched);
+  EXPECT_FALSE(frameEnded);
+  EXPECT_EQ(done, 8);
+  for (int n = 0; n < 8; ++n) step->Step();
+  EXPECT_TRUE(static_cast<const CpuState&>(*run) == static_cast<const CpuState&>(*step));
+  EXPECT_TRUE(run->Mem == step->Mem);
+  ASSERT_EQ(run->StepAccesses().size(), 1u);
+  EXPECT_EQ(run->StepAccesses()[0].address, 0x8000);
+  EXPECT_EQ(run->StepAccesses()[0].value, step->A);
+  EXPECT_TRUE(run->StepAccesses()[0].write);
+  EXPECT_EQ(run->StepAddress(), 5);
+
+  // A read watch on the same byte does not stop it.
+  EXPECT_EQ(run->RunWatchedToMark(none, writes, none, 50, done, frameEnded), Cpu::RunEnd::Count);
+  EXPECT_EQ(done, 50);
+}
+
+}  // namespace
+}  // namespace primo
