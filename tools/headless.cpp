@@ -158,44 +158,19 @@ bool SetUpDebugger(const Options& options, primo::DebugController& debugger) {
     Fail(what + ": " + why);
     return false;
   };
-  for (const std::string& spec : options.breaks) {
-    const auto address = primo::ParseAddress(spec, symbols, primo::DebugModel::kMaxAddress, error);
-    if (!address) return refuse("--break " + spec, error);
+  for (const std::string& text : options.breaks) {
+    const auto address = primo::ParseAddress(text, symbols, primo::DebugModel::kMaxAddress, error);
+    if (!address) return refuse("--break " + text, error);
     const auto added = model.AddBreakpoint(*address);
-    if (!added.ok) return refuse("--break " + spec, added.error);
+    if (!added.ok) return refuse("--break " + text, added.error);
   }
-  for (const std::string& spec : options.watches) {
-    const size_t colon = spec.rfind(':');
-    const std::string range = spec.substr(0, colon);
-    const std::string kind = colon == std::string::npos ? "rw" : spec.substr(colon + 1);
-    primo::Access access;
-    if (kind == "r") access = primo::Access::Read;
-    else if (kind == "w") access = primo::Access::Write;
-    else if (kind == "rw") access = primo::Access::ReadWrite;
-    else return refuse("--watch " + spec, "the access is r, w or rw, not \"" + kind + "\"");
-    const size_t dash = range.find('-', 1);
-    const auto first = primo::ParseAddress(range.substr(0, dash), symbols, primo::DebugModel::kMaxAddress, error);
-    if (!first) return refuse("--watch " + spec, error);
-    auto last = first;
-    if (dash != std::string::npos) {
-      last = primo::ParseAddress(range.substr(dash + 1), symbols, primo::DebugModel::kMaxAddress, error);
-      if (!last) return refuse("--watch " + spec, error);
-    }
-    const auto added = model.AddWatchpoint(*first, *last, access);
-    if (!added.ok) return refuse("--watch " + spec, added.error);
+  for (const std::string& text : options.watches) {
+    const auto added = model.AddWatchpoint(text, symbols);
+    if (!added.ok) return refuse("--watch " + text, added.error);
   }
-  for (const std::string& spec : options.portBreaks) {
-    const size_t colon = spec.rfind(':');
-    const std::string kind = colon == std::string::npos ? "" : spec.substr(colon + 1);
-    primo::PortDirection direction;
-    if (kind.empty()) direction = primo::PortDirection::Both;
-    else if (kind == "in") direction = primo::PortDirection::In;
-    else if (kind == "out") direction = primo::PortDirection::Out;
-    else return refuse("--port-break " + spec, "the direction is in or out, not \"" + kind + "\"");
-    const auto port = primo::ParseAddress(spec.substr(0, colon), symbols, primo::DebugModel::kMaxPort, error);
-    if (!port) return refuse("--port-break " + spec, error);
-    const auto added = model.AddPortBreak(*port, direction);
-    if (!added.ok) return refuse("--port-break " + spec, added.error);
+  for (const std::string& text : options.portBreaks) {
+    const auto added = model.AddPortBreak(text, symbols);
+    if (!added.ok) return refuse("--port-break " + text, added.error);
   }
   if (!options.until.empty()) {
     const auto address = primo::ParseAddress(options.until, symbols, primo::DebugModel::kMaxAddress, error);

@@ -253,4 +253,51 @@ std::vector<std::string> DebugModel::List(const SymbolTable* symbols) const {
   return lines;
 }
 
+DebugModel::Change DebugModel::AddWatchpoint(const std::string& text, const SymbolTable* symbols) {
+  Change refused;
+  const size_t colon = text.rfind(':');
+  const std::string range = text.substr(0, colon);
+  const std::string kind = colon == std::string::npos ? "rw" : text.substr(colon + 1);
+  Access access;
+  if (kind == "r") {
+    access = Access::Read;
+  } else if (kind == "w") {
+    access = Access::Write;
+  } else if (kind == "rw") {
+    access = Access::ReadWrite;
+  } else {
+    refused.error = "the access is r, w or rw, not \"" + kind + "\"";
+    return refused;
+  }
+  const size_t dash = range.find('-', 1);
+  const auto first = ParseAddress(range.substr(0, dash), symbols, kMaxAddress, refused.error);
+  if (!first) return refused;
+  auto last = first;
+  if (dash != std::string::npos) {
+    last = ParseAddress(range.substr(dash + 1), symbols, kMaxAddress, refused.error);
+    if (!last) return refused;
+  }
+  return AddWatchpoint(*first, *last, access);
+}
+
+DebugModel::Change DebugModel::AddPortBreak(const std::string& text, const SymbolTable* symbols) {
+  Change refused;
+  const size_t colon = text.rfind(':');
+  const std::string kind = colon == std::string::npos ? "" : text.substr(colon + 1);
+  PortDirection direction;
+  if (kind.empty()) {
+    direction = PortDirection::Both;
+  } else if (kind == "in") {
+    direction = PortDirection::In;
+  } else if (kind == "out") {
+    direction = PortDirection::Out;
+  } else {
+    refused.error = "the direction is in or out, not \"" + kind + "\"";
+    return refused;
+  }
+  const auto port = ParseAddress(text.substr(0, colon), symbols, kMaxPort, refused.error);
+  if (!port) return refused;
+  return AddPortBreak(*port, direction);
+}
+
 }  // namespace primo

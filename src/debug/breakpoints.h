@@ -85,6 +85,10 @@ class DebugModel {
   Change AddBreakpoint(int64_t address, std::string_view condition = {}, int64_t ignoreCount = 0);
   Change AddWatchpoint(int64_t first, int64_t last, Access access);
   Change AddPortBreak(int64_t port, PortDirection direction);
+  // The same from text as users type it: "ADDR[-ADDR][:r|w|rw]" (default
+  // rw) and "N[:in|out]" (default both); addresses may be labels.
+  Change AddWatchpoint(const std::string& text, const SymbolTable* symbols);
+  Change AddPortBreak(const std::string& text, const SymbolTable* symbols);
 
   Change RemoveBreakpoint(int id);
   Change RemoveWatchpoint(int id);

@@ -27,30 +27,8 @@ DebugModel::Change Apply(DebugModel& model, char kind, const std::string& entry,
       if (!address) return refused;
       return model.AddBreakpoint(*address, cond == std::string::npos ? std::string() : entry.substr(cond + 4));
     }
-    case 'w': {
-      const size_t colon = entry.rfind(':');
-      const std::string range = entry.substr(0, colon);
-      const std::string access = colon == std::string::npos ? "rw" : entry.substr(colon + 1);
-      if (access != "r" && access != "w" && access != "rw") return {false, 0, "access " + access};
-      const size_t dash = range.find('-', 1);
-      const auto first = ParseAddress(range.substr(0, dash), &symbols, DebugModel::kMaxAddress, refused.error);
-      if (!first) return refused;
-      auto last = first;
-      if (dash != std::string::npos) last = ParseAddress(range.substr(dash + 1), &symbols, DebugModel::kMaxAddress, refused.error);
-      if (!last) return refused;
-      return model.AddWatchpoint(*first, *last,
-                                 access == "r" ? Access::Read : access == "w" ? Access::Write : Access::ReadWrite);
-    }
-    case 'p': {
-      const size_t colon = entry.rfind(':');
-      const std::string direction = colon == std::string::npos ? "" : entry.substr(colon + 1);
-      if (!direction.empty() && direction != "in" && direction != "out") return {false, 0, "direction " + direction};
-      const auto port = ParseAddress(entry.substr(0, colon), &symbols, DebugModel::kMaxPort, refused.error);
-      if (!port) return refused;
-      return model.AddPortBreak(*port, direction == "in"    ? PortDirection::In
-                                       : direction == "out" ? PortDirection::Out
-                                                            : PortDirection::Both);
-    }
+    case 'w': return model.AddWatchpoint(entry, &symbols);
+    case 'p': return model.AddPortBreak(entry, &symbols);
     default: {
       std::string error;
       const auto id = ParseAddress(entry, nullptr, 1000, error);
