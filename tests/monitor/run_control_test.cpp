@@ -18,16 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
-  std::ofstream file(name, std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::vector<uint8_t> ReadFile(const std::string& name) {
-  std::ifstream file(name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
 // 0000 LD A,1 / 0002 LD B,2 / 0004 LD C,3 / 0006 JR 0006h
 const std::vector<uint8_t> kLoads = {0x3E, 0x01, 0x06, 0x02, 0x0E, 0x03, 0x18, 0xFE};
 // 0000 NOP / 0001 ED 00, which no executor implements / 0003 JR 0003h
