@@ -318,8 +318,8 @@ class Cpu : public CpuState {
   void Dispatch(int32_t op, Hot& h, std::index_sequence<kOps...>);
   template <int kOp, bool kHandOver, class Hot>
   void Main(Hot& h);
-  template <Prefix kClass>
-  void Prefixed();
+  template <Prefix kClass, class Hot>
+  void Group(Hot& h);
   template <Prefix kClass, class Hot>
   void Index(Hot& h);
   template <Prefix kClass, int kOp, class Hot>
@@ -339,6 +339,10 @@ class Cpu : public CpuState {
     }
   }
   bool FinishStep();
+  template <int kOp>
+  static bool StepOperation(Cpu& cpu);
+  template <size_t... kOps>
+  static constexpr std::array<bool (*)(Cpu&), 256> StepOperations(std::index_sequence<kOps...>);
   void StepPrefixed();
   void EndFrame();
 

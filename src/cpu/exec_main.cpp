@@ -193,33 +193,23 @@ void Cpu::ExchangeMain() {
   std::swap(L, AltL);
 }
 
-// A prefix byte met by a single step: its group runs on the members (the
-// step stored its registers first), the indexed bit forms straight after
-// their index step; anything else pending finishes through the prefix passes.
-template <Prefix kClass>
-[[gnu::noinline]] void Cpu::Prefixed() {
-  PC = InstrAddr + 1;
-  PrefixClass = kClass;
-  Opcode = static_cast<uint8_t>(ReadMem(PC));
-  if constexpr (kClass == Prefix::CB) ExecCB();
-  if constexpr (kClass == Prefix::ED) ExecED();
-  if constexpr (kClass == Prefix::DD) {
-    ExecDD();
-    if (PrefixClass == Prefix::DDCB) {  // d at PC, the operation byte after it
-      Opcode = static_cast<uint8_t>(ReadMem(PC + 1));
-      InstrAddr = PC - 2;
-      ExecDDCB();
+// The rest of a prefixed instruction, on the hot set: h.pc moves onto the
+// second byte, which becomes h.op; the indexed bit forms follow their index
+// step with d and then the operation byte.
+template <Prefix kClass, class Hot>
+PRIMO_LOOP_INLINE void Cpu::Group(Hot& h) {
+  h.pc += 1;
+  h.op = ReadMem(h.pc);
+  if constexpr (kClass == Prefix::CB) Cb(h, std::make_index_sequence<256>{});
+  if constexpr (kClass == Prefix::ED) Ed(h);
+  if constexpr (kClass == Prefix::DD || kClass == Prefix::FD) {
+    Index<kClass>(h);
+    if (PrefixClass != Prefix::None) {
+      constexpr Prefix kBitClass = kClass == Prefix::DD ? Prefix::DDCB : Prefix::FDCB;
+      h.op = ReadMem(h.pc + (kClass == Prefix::DD ? 1 : 2));
+      IndexBit<kBitClass>(h);
     }
   }
-  if constexpr (kClass == Prefix::FD) {
-    ExecFD();
-    if (PrefixClass == Prefix::FDCB) {  // PC on CB, d and the operation byte after it
-      Opcode = static_cast<uint8_t>(ReadMem(PC + 2));
-      InstrAddr = PC - 1;
-      ExecFDCB();
-    }
-  }
-  if (PrefixClass != Prefix::None) [[unlikely]] StepPrefixed();
 }
 
 // One unprefixed operation. h.pc is the address of its first byte; the
@@ -273,27 +263,10 @@ PRIMO_LOOP_INLINE void Cpu::Main(Hot& h) {
     if constexpr (!kHandOver) {  // only the class is recorded
       PrefixClass = kClass;
       done(cost);
-    } else if constexpr (std::is_same_v<Hot, Members>) {
-      // A single step finishes the instruction through the prefix passes.
-      Store(h);
-      Prefixed<kClass>();
-      Load(h);
     } else {
-      // In the loops (and the recording step, so that its accesses are
-      // seen) the rest of the instruction runs inline on the loop's
-      // registers: h.pc moves onto the second byte, which becomes h.op.
-      h.pc += 1;
-      h.op = ReadMem(h.pc);
-      if constexpr (kClass == Prefix::CB) Cb(h, std::make_index_sequence<256>{});
-      if constexpr (kClass == Prefix::ED) Ed(h);
-      if constexpr (kClass == Prefix::DD || kClass == Prefix::FD) {
-        Index<kClass>(h);
-        if (PrefixClass != Prefix::None) {  // the bit forms: d, then the operation byte
-          constexpr Prefix kBitClass = kClass == Prefix::DD ? Prefix::DDCB : Prefix::FDCB;
-          h.op = ReadMem(h.pc + (kClass == Prefix::DD ? 1 : 2));
-          IndexBit<kBitClass>(h);
-        }
-      }
+      // The rest of the instruction runs inline on the same registers (for
+      // the recording step too, so that its accesses are seen).
+      Group<kClass>(h);
     }
   } else if constexpr (x == 1) {
     if constexpr (kOp == 0x76) {  // HALT
@@ -553,8 +526,8 @@ PRIMO_LOOP_INLINE bool Cpu::Run(int64_t count) {
   return false;
 }
 
-// The end of a prefixed step: R wrap, PC bound, frame check.
-bool Cpu::FinishStep() {
+// The end of a step: R wrap, PC bound, frame check.
+PRIMO_LOOP_INLINE bool Cpu::FinishStep() {
   // R is at most 255 + 5 (or 256 after LD R,A) here, so this is "R - 256".
   R &= 255;
   // PC may run past 65535 into the upper area; past 131071 it comes round to
@@ -567,6 +540,22 @@ bool Cpu::FinishStep() {
   return false;
 }
 
+// One operation as a single step runs it, fetched already: a function of
+// its own, on the members, which the step reaches by a tail call. Only the
+// operations that need saved registers pay for saving them, and the
+// prefixed groups run inline like the rest.
+template <int kOp>
+[[gnu::noinline]] bool Cpu::StepOperation(Cpu& cpu) {
+  Members h{cpu.PC, cpu.TStates, cpu.R, cpu.InstrAddr, cpu.Opcode};
+  cpu.Main<kOp, true>(h);
+  return cpu.FinishStep();
+}
+
+template <size_t... kOps>
+constexpr std::array<bool (*)(Cpu&), 256> Cpu::StepOperations(std::index_sequence<kOps...>) {
+  return {&StepOperation<static_cast<int>(kOps)>...};
+}
+
 // No prefix is pending between complete instructions, so the loops do not
 // test for one; a pending class forced from outside is finished first.
 bool Cpu::Step() {
@@ -574,7 +563,14 @@ bool Cpu::Step() {
     StepPrefixed();
     return FinishStep();
   }
-  return Run<Loop::Step, Members>(1);
+  static constexpr std::array<bool (*)(Cpu&), 256> kOperations = StepOperations(std::make_index_sequence<256>{});
+  // PC is left as it is: the operation reduces it where it stores it, and
+  // every index it forms from it is reduced where it is read.
+  const uint64_t at = static_cast<uint64_t>(static_cast<uint32_t>(PC)) & kMemMask;
+  InstrAddr = static_cast<int32_t>(at);
+  const uint8_t op = Mem[at];
+  Opcode = op;
+  return kOperations[op](*this);
 }
 
 // A pending class forced from outside runs through the member executors,

@@ -29,7 +29,7 @@ struct Members {
   uint8_t& op;
 };
 // ... or the members for the recording step, whose data accesses go to the
-// record (Cpu::Read/Write), and whose prefixed instructions run inline.
+// record (Cpu::Read/Write).
 struct Watched {
   int32_t& pc;
   int32_t& t;

@@ -2,6 +2,7 @@
 // R bookkeeping, NMI entry and InstrAddr.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <fstream>
@@ -213,6 +214,43 @@ TEST_F(CoreTest, PCIsReducedTo17BitsAfterEachInstruction) {
   cpu->Step();
   EXPECT_EQ(cpu->C, 0x34);
   EXPECT_EQ(cpu->B, 0x12);
+}
+
+// A PC forced from outside beyond 17 bits (or below 0) runs the instruction
+// at its reduced address, with the same result, operands, return address
+// and prefixed group as from that address itself.
+TEST_F(CoreTest, PCForcedBeyond17BitsRunsAsItsReducedAddress) {
+  const std::initializer_list<int> programs[] = {
+      {0xCD, 0x34, 0x12},        // CALL 1234h: pushes 0013h
+      {0x18, 0xFE},              // JR -2
+      {0xDD, 0x21, 0x78, 0x56},  // LD IX,5678h
+      {0xDD, 0xCB, 0x02, 0xC6},  // SET 0,(IX+2)
+      {0xED, 0xB0},              // LDIR
+  };
+  for (const int32_t forced : {0x10 + kMemSize, 0x10 + 5 * kMemSize, 0x10 - kMemSize}) {
+    for (const auto& bytes : programs) {
+      auto reference = std::make_unique<Cpu>();
+      auto forcedCpu = std::make_unique<Cpu>();
+      for (Cpu* c : {reference.get(), forcedCpu.get()}) {
+        c->Mem.fill(0);
+        std::copy(bytes.begin(), bytes.end(), c->Mem.begin() + 0x10);
+        c->Mem[0x4000] = 0xAB;
+        c->SP = 0x8000;
+        c->IX = 0x9000;
+        c->B = 0;
+        c->C = 2;
+        c->H = 0x40;
+        c->D = 0x50;
+      }
+      reference->PC = 0x10;
+      forcedCpu->PC = forced;
+      reference->Step();
+      forcedCpu->Step();
+      EXPECT_TRUE(static_cast<const CpuState&>(*forcedCpu) == static_cast<const CpuState&>(*reference))
+          << std::hex << forced << " " << *bytes.begin();
+      EXPECT_TRUE(forcedCpu->Mem == reference->Mem) << std::hex << forced << " " << *bytes.begin();
+    }
+  }
 }
 
 // A runaway program (all NOPs) goes round the whole array many times.
