@@ -248,24 +248,13 @@ template <class Hot>
   Write<Hot>(SP, low);
 }
 
-[[gnu::always_inline]] inline void Cpu::PopPC() {
-  const int32_t low = ReadMem(SP);
+template <class Hot>
+[[gnu::always_inline]] inline int32_t Cpu::PopWord() {
+  const int32_t low = Read<Hot>(SP);
   IncSP();
-  const int32_t high = ReadMem(SP);
+  const int32_t high = Read<Hot>(SP);
   IncSP();
-  PC = low + 256 * high;
-}
-
-[[gnu::always_inline]] inline void Cpu::CallTo(int32_t target) {
-  const int32_t ret = PC + 3;
-  PushPair(ret >> 8, ret & 255);
-  PC = target;
-}
-
-[[gnu::always_inline]] inline void Cpu::Restart(int32_t vector) {
-  const int32_t ret = PC + 1;
-  PushPair(ret >> 8, ret & 255);
-  PC = vector;
+  return low + 256 * high;
 }
 
 // ---- IN r,(C) ----

@@ -258,10 +258,17 @@ class Cpu : public CpuState {
   void PushPair(int32_t high, int32_t low);
   template <class Hot = Members>
   void PushWord(int32_t w) { PushPair<Hot>(w >> 8, w & 255); }
-  void PopPC();
-  void CallTo(int32_t target);
-  void Restart(int32_t vector);
-  void JumpRelative(int32_t e) { PC = PC + 2 + SignedByte(e); }
+  // The word POP and RET read: low byte, then high, SP wrapped after each.
+  template <class Hot = Members>
+  int32_t PopWord();
+  // CALL and RST: the address `length` bytes on from `pc` pushed, then the jump.
+  template <class Hot = Members>
+  void Call(int32_t& pc, int32_t target, int32_t length) {
+    PushWord<Hot>(pc + length);
+    pc = target;
+  }
+  // JR and DJNZ; not wrapped here, PC is reduced where it is stored.
+  static int32_t RelativeTarget(int32_t pc, int32_t e) { return pc + 2 + SignedByte(e); }
   int32_t InPortC() { return InPortC(TStates); }
   int32_t InPortC(int32_t tstates);  // as it reads at `tstates`
   void DecimalAdjust();

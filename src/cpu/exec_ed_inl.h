@@ -68,13 +68,7 @@ PRIMO_LOOP_INLINE void Cpu::Ed(Hot& h) {
     PortOut(C, value);
     Load(h);
   };
-  const auto popPC = [&]() __attribute__((always_inline)) {
-    const int32_t low = Read<Hot>(SP);
-    IncSP();
-    const int32_t high = Read<Hot>(SP);
-    IncSP();
-    h.pc = low + 256 * high;
-  };
+  const auto popPC = [&]() __attribute__((always_inline)) { h.pc = PopWord<Hot>(); };
   const auto operandWord = [&]() __attribute__((always_inline)) { return ReadMem(h.pc + 1) + 256 * ReadMem(h.pc + 2); };
   // LD A,I and LD A,R
   const auto loadFlags = [this]() __attribute__((always_inline)) {

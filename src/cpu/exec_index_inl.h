@@ -214,11 +214,7 @@ PRIMO_LOOP_INLINE void Cpu::IndexOperation(Hot& h, [[maybe_unused]] int32_t& xy,
     } else if constexpr (kOp == 0xBE) {  // CP (XY+d)
       cpu.CpA(cpu.Read<Hot>(ea));
     } else if constexpr (kOp == 0xE1) {  // POP XY
-      const int32_t low = cpu.Read<Hot>(cpu.SP);
-      cpu.IncSP();
-      const int32_t high = cpu.Read<Hot>(cpu.SP);
-      cpu.IncSP();
-      xy = high * 256 + low;
+      xy = cpu.PopWord<Hot>();
     } else if constexpr (kOp == 0xE3) {  // EX (SP),XY; SP+1 is not wrapped
       const int32_t low = cpu.Read<Hot>(cpu.SP);
       const int32_t high = cpu.Read<Hot>(cpu.SP + 1);

@@ -242,18 +242,10 @@ PRIMO_LOOP_INLINE void Cpu::Main(Hot& h) {
     }
   };
   const auto call = [&](int32_t target, int32_t length) __attribute__((always_inline)) {
-    const int32_t ret = h.pc + length;
-    PushPair<Hot>(ret >> 8, ret & 255);
-    h.pc = target;
+    Call<Hot>(h.pc, target, length);
   };
-  const auto popPC = [&]() __attribute__((always_inline)) {
-    const int32_t low = Read<Hot>(SP);
-    IncSP();
-    const int32_t high = Read<Hot>(SP);
-    IncSP();
-    h.pc = low + 256 * high;
-  };
-  const auto jumpRelative = [&]() __attribute__((always_inline)) { h.pc = h.pc + 2 + SignedByte(n()); };
+  const auto popPC = [&]() __attribute__((always_inline)) { h.pc = PopWord<Hot>(); };
+  const auto jumpRelative = [&]() __attribute__((always_inline)) { h.pc = RelativeTarget(h.pc, n()); };
 
   if constexpr (kOp == 0xCB || kOp == 0xDD || kOp == 0xED || kOp == 0xFD) {
     constexpr Prefix kClass = kOp == 0xCB   ? Prefix::CB

@@ -364,13 +364,13 @@ TEST_F(AluTest, PairAndSPStepsWrapWithoutFlags) {
 
 // ---- stack and jump primitives ----
 
-TEST_F(AluTest, PushPairAndPopPCWrapSP) {
+TEST_F(AluTest, PushPairAndPopWordWrapSP) {
   cpu->SP = 1;
   cpu->PushPair(0x12, 0x34);
   EXPECT_EQ(cpu->Mem[0], 0x12);
   EXPECT_EQ(cpu->Mem[65535], 0x34);
   EXPECT_EQ(cpu->SP, 65535);
-  cpu->PopPC();
+  cpu->PC = cpu->PopWord();
   EXPECT_EQ(cpu->PC, 0x1234);
   EXPECT_EQ(cpu->SP, 1);
 
@@ -381,7 +381,7 @@ TEST_F(AluTest, PushPairAndPopPCWrapSP) {
   EXPECT_EQ(cpu->SP, 65534);
 }
 
-TEST_F(AluTest, CallToAndRestartPushTheReturnAddress) {
+TEST_F(AluTest, CallAndRestartPushTheReturnAddress) {
   struct Case {
     bool call;
     int pc, sp, target, returnAddress;
@@ -397,9 +397,9 @@ TEST_F(AluTest, CallToAndRestartPushTheReturnAddress) {
     cpu->PC = c.pc;
     cpu->SP = c.sp;
     if (c.call) {
-      cpu->CallTo(c.target);
+      cpu->Call(cpu->PC, c.target, 3);
     } else {
-      cpu->Restart(c.target);
+      cpu->Call(cpu->PC, c.target, 1);
     }
     const int hiAt = (c.sp + 65535) % 65536;
     const int loAt = (c.sp + 65534) % 65536;
@@ -410,7 +410,7 @@ TEST_F(AluTest, CallToAndRestartPushTheReturnAddress) {
   }
 }
 
-TEST_F(AluTest, JumpRelativeIsNotWrapped) {
+TEST_F(AluTest, RelativeTargetIsNotWrapped) {
   struct Case {
     int pc, e, target;
   };
@@ -422,7 +422,7 @@ TEST_F(AluTest, JumpRelativeIsNotWrapped) {
   };
   for (const auto& c : cases) {
     cpu->PC = c.pc;
-    cpu->JumpRelative(c.e);
+    cpu->PC = Cpu::RelativeTarget(cpu->PC, c.e);
     EXPECT_EQ(cpu->PC, c.target) << c.pc << " " << c.e;
   }
 }
