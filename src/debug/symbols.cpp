@@ -8,14 +8,10 @@
 #include <iterator>
 #include <system_error>
 
+#include "debug/text.h"
+
 namespace primo {
 namespace {
-
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
 
 bool IsLabelStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '?'; }
 bool IsLabelChar(char c) {

@@ -6,18 +6,13 @@
 #include <filesystem>
 #include <system_error>
 
+#include "debug/text.h"
 #include "monitor/mnemonics.h"
 #include "monitor/register_table.h"
 
 namespace primo {
 
 namespace {
-
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
 
 std::string Trimmed(std::string_view text) {
   const size_t first = text.find_first_not_of(' ');
