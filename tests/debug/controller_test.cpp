@@ -297,40 +297,28 @@ TEST(WatchpointMatchTest, AnAccessInTheRangeAndKindStopsNamingTheInstruction) {
   EXPECT_TRUE(debug.Paused());
 }
 
-StopReason Reason(StopKind kind, int32_t pc, int id = 0, int32_t address = 0, int32_t value = 0,
-                  int32_t instrAddr = 0) {
-  StopReason r;
-  r.kind = kind;
-  r.pc = pc;
-  r.id = id;
-  r.address = address;
-  r.value = value;
-  r.instrAddr = instrAddr;
-  return r;
-}
-
 TEST(StopFormatTest, EveryKindReadsAsALine) {
   SymbolTable symbols;
   symbols.Add("main_loop", 0x123);
-  StopReason read = Reason(StopKind::Watchpoint, 0x126, 2, 0x8000, 7, 0x123);
+  StopReason read = MakeStop(StopKind::Watchpoint, 0x126, 2, 0x8000, 7, 0x123);
   read.access = Access::Read;
-  StopReason out = Reason(StopKind::PortBreak, 0x123, 3, 30, 0, 0x123);
+  StopReason out = MakeStop(StopKind::PortBreak, 0x123, 3, 30, 0, 0x123);
   out.direction = PortDirection::Out;
-  StopReason missing = Reason(StopKind::MissingOpcode, 0x1234);
+  StopReason missing = MakeStop(StopKind::MissingOpcode, 0x1234);
   missing.detail = "ED77";
   struct Case {
     StopReason reason;
     const char* text;
   };
   const Case cases[] = {
-      {Reason(StopKind::Breakpoint, 0x123, 1, 0x123), "breakpoint 1 at 0123h (main_loop)"},
-      {Reason(StopKind::Pause, 0x123), "paused at 0123h (main_loop)"},
-      {Reason(StopKind::StepDone, 0xFFFF), "step done at FFFFh"},
-      {Reason(StopKind::RunToReached, 0x123, 0, 0x123), "reached 0123h (main_loop)"},
+      {MakeStop(StopKind::Breakpoint, 0x123, 1, 0x123), "breakpoint 1 at 0123h (main_loop)"},
+      {MakeStop(StopKind::Pause, 0x123), "paused at 0123h (main_loop)"},
+      {MakeStop(StopKind::StepDone, 0xFFFF), "step done at FFFFh"},
+      {MakeStop(StopKind::RunToReached, 0x123, 0, 0x123), "reached 0123h (main_loop)"},
       {read, "watchpoint 2: read of 07h at 8000h by 0123h (main_loop)"},
       {out, "port break 3: out to port 30 at 0123h (main_loop)"},
       {missing, "missing opcode ED77 at 1234h"},
-      {Reason(StopKind::TraceMismatch, 0x40), "trace mismatch at 0040h"},
+      {MakeStop(StopKind::TraceMismatch, 0x40), "trace mismatch at 0040h"},
   };
   for (const Case& c : cases) EXPECT_EQ(FormatStop(c.reason, &symbols), c.text);
 }

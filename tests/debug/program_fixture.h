@@ -13,6 +13,19 @@
 
 namespace primo {
 
+// A stop as the controller records it, for the cases that read one back.
+inline StopReason MakeStop(StopKind kind, int32_t pc, int id = 0, int32_t address = 0, int32_t value = 0,
+                           int32_t instrAddr = 0) {
+  StopReason r;
+  r.kind = kind;
+  r.pc = pc;
+  r.id = id;
+  r.address = address;
+  r.value = value;
+  r.instrAddr = instrAddr;
+  return r;
+}
+
 class ProgramFixture : public testing::Test {
  protected:
   void Load(const std::string& name) {

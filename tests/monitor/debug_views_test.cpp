@@ -236,25 +236,14 @@ TEST_F(DebugViewsTest, StatusLineSaysWhyItStopped) {
     bool paused;
     const char* text;
   };
-  const auto stop = [](StopKind kind, int32_t pc, int id = 0, int32_t address = 0, int32_t value = 0,
-                       int32_t instrAddr = 0) {
-    StopReason r;
-    r.kind = kind;
-    r.pc = pc;
-    r.id = id;
-    r.address = address;
-    r.value = value;
-    r.instrAddr = instrAddr;
-    return r;
-  };
-  const StopReason breakpoint = stop(StopKind::Breakpoint, 0x34, 2, 0x34);
-  StopReason write = stop(StopKind::Watchpoint, 0x459, 1, 0x8000, 0x3C, 0x456);
+  const StopReason breakpoint = MakeStop(StopKind::Breakpoint, 0x34, 2, 0x34);
+  StopReason write = MakeStop(StopKind::Watchpoint, 0x459, 1, 0x8000, 0x3C, 0x456);
   write.access = Access::Write;
-  const StopReason read = stop(StopKind::Watchpoint, 0x459, 1, 0x46, 0x07, 0x42);
-  StopReason missing = stop(StopKind::MissingOpcode, 0x1234);
+  const StopReason read = MakeStop(StopKind::Watchpoint, 0x459, 1, 0x46, 0x07, 0x42);
+  StopReason missing = MakeStop(StopKind::MissingOpcode, 0x1234);
   missing.detail = "ED77";
-  const StopReason trace = stop(StopKind::TraceMismatch, 0x20, 1500);
-  StopReason port = stop(StopKind::PortBreak, 0x32, 1, 30, 0, 0x32);
+  const StopReason trace = MakeStop(StopKind::TraceMismatch, 0x20, 1500);
+  StopReason port = MakeStop(StopKind::PortBreak, 0x32, 1, 30, 0, 0x32);
   port.direction = PortDirection::Out;
   const Case cases[] = {
       {breakpoint, true, "Paused: Breakpoint 2 at 0034h (main_loop)"},
@@ -263,8 +252,8 @@ TEST_F(DebugViewsTest, StatusLineSaysWhyItStopped) {
       {missing, true, "Paused: Missing opcode ED77 at 1234h"},
       {trace, true, "Paused: Trace mismatch at line 1500"},
       {port, true, "Paused: Port break 1: OUT to port 30 at 0032h"},
-      {stop(StopKind::Pause, 0x3B), true, "Paused at 003Bh (loop)"},
-      {stop(StopKind::StepDone, 0x39), true, "Paused: Step done at 0039h (outer)"},
+      {MakeStop(StopKind::Pause, 0x3B), true, "Paused at 003Bh (loop)"},
+      {MakeStop(StopKind::StepDone, 0x39), true, "Paused: Step done at 0039h (outer)"},
       {StopReason{}, true, "Paused"},
       {StopReason{}, false, "Running"},
   };
