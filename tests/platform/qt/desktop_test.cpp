@@ -24,6 +24,7 @@
 #include "platform/qt/widgets.h"
 #include "platform/qt/window_places.h"
 #include "program/emulator.h"
+#include "program_run.h"
 
 using namespace primo;
 
@@ -37,44 +38,18 @@ constexpr int kPositionKeypadPoint = 43;
 // What a title bar needs beside its text for the window buttons.
 constexpr int kTitleButtons = 100;
 
-// One run of the program in a temporary directory holding "primo64a.rom",
-// with its places remembered in `settings` when one is given.
-class Program {
+// One run of the program on the idle ROM, with its places remembered in
+// `settings` when one is given and files opened as the program opens them.
+class Program : public ProgramRun {
  public:
-  explicit Program(const QString& settings = {}) {
-    previousDir_ = QDir::currentPath();
-    QDir::setCurrent(dir_.path());
-    Write("primo64a.rom", kIdleRom);
-    host_ = std::make_unique<QtHost>();
-    emulator_ = std::make_unique<Emulator>(*host_);
-    monitor_ = std::make_unique<MonitorWindow>(emulator_->monitor(), *host_);
-    machine_ = std::make_unique<MachineWindow>(emulator_->machine(), *host_);
-    host_->Attach(monitor_.get(), machine_.get());
-    if (!settings.isEmpty()) host_->RememberPlaces(settings);
-    host_->SetOpenFile([this](const std::string& path) { OpenFile(*emulator_, *host_, path); });
-    emulator_->Start();
-  }
-  ~Program() {
-    host_->Quit();
-    machine_.reset();
-    monitor_.reset();
-    emulator_.reset();
-    host_.reset();
-    QDir::setCurrent(previousDir_);
-  }
+  explicit Program(const QString& settings = {})
+      : ProgramRun(kIdleRom, {}, [settings](ProgramRun& run) {
+          if (!settings.isEmpty()) run.host().RememberPlaces(settings);
+          ProgramRun* const self = &run;
+          run.host().SetOpenFile([self](const std::string& path) { OpenFile(self->emulator(), self->host(), path); });
+        }) {}
 
-  static void Write(const QString& name, const QByteArray& bytes) {
-    QFile file(name);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-  }
-
-  QtHost& host() { return *host_; }
-  Cpu& cpu() { return emulator_->cpu(); }
-  Emulator& emulator() { return *emulator_; }
-  MonitorWindow& monitor() { return *monitor_; }
-  MachineWindow& machine() { return *machine_; }
-  QAction* Action(const char* name) { return machine_->findChild<QAction*>(name); }
+  QAction* Action(const char* name) { return machine().findChild<QAction*>(name); }
 
   // Runs `action`, answering the message box it opens; returns the box's
   // title and text ("" when none opened).
@@ -84,7 +59,7 @@ class Program {
     QTimer answer;
     answer.setSingleShot(true);
     QObject::connect(&answer, &QTimer::timeout, [&] {
-      QMessageBox* box = host_->OpenMessageBox();
+      QMessageBox* box = host().OpenMessageBox();
       if (!box) return;
       seen = {box->windowTitle(), box->text()};
       // Wide enough for its title.
@@ -96,14 +71,6 @@ class Program {
     action();
     return seen;
   }
-
- private:
-  QTemporaryDir dir_;
-  QString previousDir_;
-  std::unique_ptr<QtHost> host_;
-  std::unique_ptr<Emulator> emulator_;
-  std::unique_ptr<MonitorWindow> monitor_;
-  std::unique_ptr<MachineWindow> machine_;
 };
 
 QString Describe(const QRect& r) {
@@ -301,8 +268,8 @@ void DesktopTest::filesOpenByKind() {
   cpu.PC = 0x4321;
   cpu.Mem[0x5000] = 0x77;
   QVERIFY(SaveSnapshot(cpu, "game.pss").ok);
-  Program::Write("prog.OBJ", QByteArray::fromHex("AABBCC"));
-  Program::Write("other.rom", QByteArray::fromHex("3E0118FE"));
+  Program::WriteFile("prog.OBJ", QByteArray::fromHex("AABBCC"));
+  Program::WriteFile("other.rom", QByteArray::fromHex("3E0118FE"));
 
   cpu.Mem[0x5000] = 0;
   QCOMPARE(p.Box([&] { p.host().OpenFile("game.pss"); }).second, QString());
@@ -335,9 +302,9 @@ void DesktopTest::badFilesAreReportedAndChangeNothing() {
   QFETCH(QString, name);
   QFETCH(QString, reason);
   Program p;
-  Program::Write("notes.txt", "text");
-  Program::Write("huge.obj", QByteArray(kMemSize + 1, '\x11'));
-  Program::Write("short.pss", QByteArray(100, '\0'));
+  Program::WriteFile("notes.txt", "text");
+  Program::WriteFile("huge.obj", QByteArray(kMemSize + 1, '\x11'));
+  Program::WriteFile("short.pss", QByteArray(100, '\0'));
   QVERIFY(QDir().mkdir("folder.pss"));
   // Reading it fails whoever we are.
   std::filesystem::create_symlink("/proc/self/mem", "mem.obj");
@@ -358,7 +325,7 @@ void DesktopTest::badFilesAreReportedAndChangeNothing() {
 
 void DesktopTest::droppedFileOpens() {
   Program p;
-  Program::Write("prog.obj", QByteArray::fromHex("0102"));
+  Program::WriteFile("prog.obj", QByteArray::fromHex("0102"));
   for (QWidget* window : {static_cast<QWidget*>(&p.machine()), static_cast<QWidget*>(&p.monitor())}) {
     p.cpu().Mem[1] = 0;
     QMimeData data;

@@ -18,7 +18,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -31,6 +30,7 @@
 #include "platform/qt/monitor_window.h"
 #include "platform/qt/qt_host.h"
 #include "platform/qt/widgets.h"
+#include "program_run.h"
 
 using namespace primo;
 
@@ -61,52 +61,20 @@ QString UnevenAdvances(const QFont& font) {
   return uneven;
 }
 
-// One run of the program: host, emulator and both windows, started in a
-// temporary working directory holding "primo64a.rom" and any extra files.
-class Session {
+// One run of the program, with the monitor and machine controls at hand.
+class Session : public ProgramRun {
  public:
-  explicit Session(const QByteArray& rom, const std::vector<std::pair<QString, QByteArray>>& files = {}) {
-    previousDir_ = QDir::currentPath();
-    QDir::setCurrent(dir_.path());
-    WriteFile("primo64a.rom", rom);
-    for (const auto& [name, bytes] : files) WriteFile(name, bytes);
-    host_ = std::make_unique<QtHost>();
-    emulator_ = std::make_unique<Emulator>(*host_);
-    monitor_ = std::make_unique<MonitorWindow>(emulator_->monitor(), *host_);
-    machine_ = std::make_unique<MachineWindow>(emulator_->machine(), *host_);
-    host_->Attach(monitor_.get(), machine_.get());
-    emulator_->Start();
-  }
-  ~Session() {
-    host_->Quit();
-    machine_.reset();
-    monitor_.reset();
-    emulator_.reset();
-    host_.reset();
-    QDir::setCurrent(previousDir_);
-  }
-
-  static void WriteFile(const QString& name, const QByteArray& bytes) {
-    QFile file(name);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-  }
-
-  QtHost& host() { return *host_; }
-  Emulator& emulator() { return *emulator_; }
-  Cpu& cpu() { return emulator_->cpu(); }
-  MonitorWindow& monitor() { return *monitor_; }
-  MachineWindow& machine() { return *machine_; }
+  using ProgramRun::ProgramRun;
 
   template <class T>
   T* Monitor(const char* name) {
-    T* w = monitor_->findChild<T*>(name);
+    T* w = monitor().findChild<T*>(name);
     if (!w) qWarning("no %s in the monitor window", name);
     return w;
   }
   template <class T>
   T* Machine(const char* name) {
-    T* w = machine_->findChild<T*>(name);
+    T* w = machine().findChild<T*>(name);
     if (!w) qWarning("no %s in the machine window", name);
     return w;
   }
@@ -117,8 +85,8 @@ class Session {
   // Types into a monitor box as a user would: clear, type, optionally Enter.
   void Type(const char* name, const QString& text, bool enter) {
     QLineEdit* box = Monitor<QLineEdit>(name);
-    monitor_->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(monitor_.get()));
+    monitor().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&monitor()));
     box->setFocus();
     box->selectAll();
     QTest::keyClick(box, Qt::Key_Backspace);
@@ -145,20 +113,12 @@ class Session {
       }
     });
     poll.start(5);
-    monitor_->stepAction()->trigger();
+    monitor().stepAction()->trigger();
     // The loop starts from the event queue and runs inside this wait.
-    const bool ended = QTest::qWaitFor([&] { return host_->QuitRequested() && !emulator_->monitor().Running(); },
+    const bool ended = QTest::qWaitFor([&] { return host().QuitRequested() && !emulator().monitor().Running(); },
                                        limitMs + 5000);
     return ended && finished;
   }
-
- private:
-  QTemporaryDir dir_;
-  QString previousDir_;
-  std::unique_ptr<QtHost> host_;
-  std::unique_ptr<Emulator> emulator_;
-  std::unique_ptr<MonitorWindow> monitor_;
-  std::unique_ptr<MachineWindow> machine_;
 };
 
 // Panels "Hide Panels" hides, by object name.
